@@ -1,0 +1,63 @@
+#include "core/state.h"
+
+namespace wempo {
+
+Schedule default_schedule() {
+    return Schedule{"09:00", "17:00", std::vector<bool>(7, true), false};
+}
+
+std::shared_ptr<TivoloState> make_default_state() {
+    auto s = std::make_shared<TivoloState>();
+    s->active = make_flag(false);
+    s->restart_timers = make_flag(false);
+    s->reminders = make_cell(ReminderTable{});
+    s->popup_duration = make_cell<std::uint64_t>(5);
+    s->popup_position = make_cell<std::string>("top-right");
+    s->popup_size = make_cell<std::string>("medium");
+    s->settings_path = make_cell(std::filesystem::path{});
+    s->sound_enabled = make_flag(false);
+    s->dark_mode = make_flag(false);
+    s->dnd_until = make_cell(std::optional<MonoTime>{});
+    s->popup_dismissed = make_flag(false);
+    s->tracking = make_cell(TrackingData{});
+    s->tracking_path = make_cell(std::filesystem::path{});
+    s->snooze_duration = make_cell<std::uint64_t>(5);
+    s->snoozed_until = make_cell(std::map<std::string, MonoTime>{});
+    s->snoozed_once = make_cell(std::vector<SnoozedOnce>{});
+    s->idle_pause = make_flag(false);
+    s->idle_minutes = make_cell<std::uint64_t>(5);
+    s->fullscreen_pause = make_flag(false);
+    s->language = make_cell<std::string>("nl");
+    s->sound_volume = make_cell(0.5);
+    s->outside_active = make_flag(false);
+    s->schedule = make_cell(default_schedule());
+    return s;
+}
+
+Guarded<std::optional<DueTable>>& next_due() {
+    static Guarded<std::optional<DueTable>> table;
+    return table;
+}
+
+Guarded<std::map<std::string, std::uint64_t>>& last_done_ms() {
+    static Guarded<std::map<std::string, std::uint64_t>> table;
+    return table;
+}
+
+std::mutex& popup_lock() {
+    static std::mutex m;
+    return m;
+}
+
+Guarded<std::optional<MonoTime>>& last_popup_hidden() {
+    static Guarded<std::optional<MonoTime>> value;
+    return value;
+}
+
+void reset_process_tables() {
+    next_due().set(std::nullopt);
+    last_done_ms().set({});
+    last_popup_hidden().set(std::nullopt);
+}
+
+}  // namespace wempo

@@ -1,0 +1,110 @@
+#pragma once
+// The one shared state of the program and the process-wide tables beside it.
+//
+// Lock order, wherever two locks are held at once:
+//   1. save_settings: `reminders` for its whole run; inside it `popup_duration`,
+//      `popup_position`, `snooze_duration`, `schedule` one at a time; then
+//      `popup_size`, `idle_minutes`, `language`, `sound_volume` held together
+//      (taken in that order, released in reverse); then `settings_path`.
+//      No caller may hold a settings cell when it calls save_settings.
+//   2. The scheduler holds `reminders` while it publishes `next_due`.
+//   3. refresh_tray holds `tray_handles` while it takes `language`,
+//      `dnd_until`, `next_due` and `reminders` one after another.
+//   4. show_popup_window holds `popup_lock` and takes `last_popup_hidden`.
+// Everything else takes one lock at a time.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/cell.h"
+#include "core/clock.h"
+#include "core/records.h"
+
+namespace wempo {
+
+// One message variant: Dutch title, Dutch subtitle, English title, English
+// subtitle, Spanish title, Spanish subtitle.
+using MessageVariant = std::array<std::string, 6>;
+
+struct Reminder {
+    std::vector<MessageVariant> messages;
+    std::optional<std::string> custom_title;
+    std::optional<std::string> custom_subtitle;
+    std::uint64_t interval_secs = 0;
+    bool enabled = false;
+
+    bool operator==(const Reminder&) const = default;
+};
+
+// Keyed by reminder key; nothing may rely on the iteration order.
+using ReminderTable = std::map<std::string, Reminder>;
+
+struct Schedule {
+    std::string start;
+    std::string end;
+    std::vector<bool> days;
+    bool enabled = false;
+
+    bool operator==(const Schedule&) const = default;
+};
+
+Schedule default_schedule();
+
+struct SnoozedOnce {
+    std::string title;
+    std::string subtitle;
+    MonoTime due;
+};
+
+struct TivoloState {
+    Flag active;
+    Flag restart_timers;
+    Cell<ReminderTable> reminders;
+    Cell<std::uint64_t> popup_duration;
+    Cell<std::string> popup_position;
+    Cell<std::string> popup_size;
+    Cell<std::filesystem::path> settings_path;
+    Flag sound_enabled;
+    Flag dark_mode;
+    Cell<std::optional<MonoTime>> dnd_until;
+    Flag popup_dismissed;
+    Cell<TrackingData> tracking;
+    Cell<std::filesystem::path> tracking_path;
+    Cell<std::uint64_t> snooze_duration;
+    Cell<std::map<std::string, MonoTime>> snoozed_until;
+    Cell<std::vector<SnoozedOnce>> snoozed_once;
+    Flag idle_pause;
+    Cell<std::uint64_t> idle_minutes;
+    Flag fullscreen_pause;
+    Cell<std::string> language;
+    Cell<double> sound_volume;
+    Flag outside_active;
+    Cell<Schedule> schedule;
+};
+
+// A state holding the defaults of every cell, with an empty reminder table and
+// empty file paths; start-up fills it in.
+std::shared_ptr<TivoloState> make_default_state();
+
+// (start of the current countdown in Unix ms, length of the countdown in ms)
+using DueEntry = std::pair<std::uint64_t, std::uint64_t>;
+using DueTable = std::map<std::string, DueEntry>;
+
+// Process-wide tables. None is persisted; each starts empty.
+Guarded<std::optional<DueTable>>& next_due();
+Guarded<std::map<std::string, std::uint64_t>>& last_done_ms();
+std::mutex& popup_lock();
+Guarded<std::optional<MonoTime>>& last_popup_hidden();
+
+// Puts every process-wide table back to empty (tests only; the program never
+// needs it).
+void reset_process_tables();
+
+}  // namespace wempo

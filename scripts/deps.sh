@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what this machine is missing to build, run and test Wempo:
+# Debian packages with apt-get (as root), npm packages with `npm ci`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev
+  nlohmann-json3-dev libsodium-dev libxss-dev libx11-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64 xvfb xauth xdotool x11-utils dbus openbox chromium
+  # the program's own images and sound
+  imagemagick sox libsox-fmt-mp3
+)
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "Installing Debian packages: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when node_modules was not installed from this very lock file.
+lock_sum=$(sha256sum package-lock.json | cut -d' ' -f1)
+if [[ "$(cat node_modules/.wempo-lock 2>/dev/null || true)" != "$lock_sum" ]]; then
+  npm ci --no-audit --no-fund
+  echo "$lock_sum" > node_modules/.wempo-lock
+fi

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit tests (plain,
+# under ASan+UBSan, under TSan), the fuzz target, the Windows cross-compile
+# check, the page tests and the end-to-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+(( jobs > 4 )) && jobs=4
+
+bash scripts/deps.sh
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "build"
+bash scripts/build.sh
+
+step "unit tests"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWEMPO_SHELL=OFF -DWEMPO_BENCH=OFF \
+  -DWEMPO_SANITIZE=address,undefined >/dev/null
+ninja -C build-asan
+ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+step "unit tests under ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWEMPO_SHELL=OFF -DWEMPO_BENCH=OFF \
+  -DWEMPO_SANITIZE=thread >/dev/null
+ninja -C build-tsan
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+
+if compgen -G "tests/fuzz/fuzz_*.cpp" >/dev/null; then
+  step "fuzz targets (bounded)"
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWEMPO_SHELL=OFF \
+    -DWEMPO_BENCH=OFF -DWEMPO_TESTS=ON -DWEMPO_FUZZ=ON -DWEMPO_SANITIZE=address,undefined >/dev/null
+  ninja -C build-fuzz
+  for f in build-fuzz/tests/fuzz/fuzz_*; do
+    [[ -x "$f" ]] || continue
+    corpus="tests/fuzz/corpus/$(basename "$f")"
+    work=$(mktemp -d)
+    "$f" -max_total_time="${WEMPO_FUZZ_SECONDS:-60}" -timeout=10 -print_final_stats=1 "$work" \
+      $( [[ -d "$corpus" ]] && echo "$corpus" )
+    rm -rf "$work"
+  done
+fi
+
+if compgen -G "native/src/platform/*_windows.cpp" >/dev/null; then
+  step "Windows sources compile (MinGW-w64)"
+  for f in native/src/platform/*_windows.cpp; do
+    x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Werror -Inative/src -c "$f" -o /dev/null
+  done
+fi
+
+if compgen -G "tests/pages/*.test.js" >/dev/null; then
+  step "page tests (headless Chromium)"
+  node --test --test-concurrency=2 tests/pages/
+fi
+
+if compgen -G "tests/e2e/*.test.js" >/dev/null; then
+  step "end-to-end tests (Xvfb, private session bus)"
+  node --test --test-concurrency=1 tests/e2e/
+fi
+
+step "all tests passed"
