@@ -39,8 +39,8 @@ Guarded<std::optional<DueTable>>& next_due() {
     return table;
 }
 
-Guarded<std::map<std::string, std::uint64_t>>& last_done_ms() {
-    static Guarded<std::map<std::string, std::uint64_t>> table;
+Guarded<std::optional<std::map<std::string, std::uint64_t>>>& last_done_ms() {
+    static Guarded<std::optional<std::map<std::string, std::uint64_t>>> table;
     return table;
 }
 
@@ -56,7 +56,7 @@ Guarded<std::optional<MonoTime>>& last_popup_hidden() {
 
 void reset_process_tables() {
     next_due().set(std::nullopt);
-    last_done_ms().set({});
+    last_done_ms().set(std::nullopt);
     last_popup_hidden().set(std::nullopt);
 }
 

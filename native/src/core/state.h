@@ -99,7 +99,8 @@ using DueTable = std::map<std::string, DueEntry>;
 
 // Process-wide tables. None is persisted; each starts empty.
 Guarded<std::optional<DueTable>>& next_due();
-Guarded<std::map<std::string, std::uint64_t>>& last_done_ms();
+// none until the first popup counted as done
+Guarded<std::optional<std::map<std::string, std::uint64_t>>>& last_done_ms();
 std::mutex& popup_lock();
 Guarded<std::optional<MonoTime>>& last_popup_hidden();
 

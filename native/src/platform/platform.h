@@ -1,0 +1,34 @@
+#pragma once
+// Operating-system calls, one implementation file per OS and concern
+// (*_linux.cpp, *_windows.cpp). Every failing call gives the answer that holds
+// nothing back: no folder, 0 seconds idle, not full screen.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace wempo::platform {
+
+// The user's roaming application-data folder; none when it cannot be found.
+std::optional<std::filesystem::path> roaming_app_data_folder();
+
+// Whole seconds since the user's last keyboard or mouse input; 0 when unknown.
+std::uint64_t idle_seconds();
+
+// A full-screen, presentation or busy program is in front.
+bool is_fullscreen_or_busy();
+
+// The entry that starts the program at sign-in with "--autostart".
+struct AutostartEntry {
+    std::string identifier;   // reverse-domain identifier of the program
+    std::string app_name;     // "Wempo"
+    std::filesystem::path executable;
+};
+
+// Empty on success, else the error text.
+std::string enable_autostart(const AutostartEntry& entry);
+std::string disable_autostart(const AutostartEntry& entry);
+// none when the query fails
+std::optional<bool> is_autostart_enabled(const AutostartEntry& entry);
+
+}  // namespace wempo::platform
