@@ -1,9 +1,8 @@
 #pragma once
 // The pages' named commands.
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "core/shell.h"
 

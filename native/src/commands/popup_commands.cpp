@@ -1,0 +1,163 @@
+#include "commands/popup_commands.h"
+
+#include <chrono>
+#include <exception>
+
+#include "core/day_stats.h"
+#include "engine/popup_window.h"
+
+namespace wempo {
+
+PreviewTexts preview_texts(const std::string& language) {
+    if (language == "en") return {"This is how your wempo looks.", "Right here, for this long."};
+    if (language == "es") return {"Así se ve tu aviso.", "Justo aquí, durante este tiempo."};
+    return {"Zo ziet je melding eruit.", "Precies hier, en zo lang."};
+}
+
+PopupLook read_popup_look(TivoloState& state) {
+    PopupLook look;
+    look.duration_secs = state.popup_duration->get();
+    look.position = state.popup_position->get();
+    look.size = state.popup_size->get();
+    look.sound_on = state.sound_enabled->load();
+    look.sound_volume = state.sound_volume->get();
+    look.dark = state.dark_mode->load();
+    return look;
+}
+
+void test_popup_thread_body(Shell& shell, const PreviewTexts& texts, const PopupLook& look,
+                            const Flag& popup_dismissed) {
+    show_popup_window(shell, "test", texts.title, texts.subtitle, look.duration_secs, look.sound_on,
+                      look.sound_volume, look.dark, look.position, look.size, popup_dismissed, nullptr);
+}
+
+void once_popup_thread_body(Shell& shell, const std::string& title, const std::string& subtitle,
+                            const PopupLook& look, const Flag& popup_dismissed, const Flag& active) {
+    show_popup_window(shell, "once", title, subtitle, look.duration_secs, look.sound_on, look.sound_volume,
+                      look.dark, look.position, look.size, popup_dismissed, active);
+}
+
+void snooze_current(const std::string& rtype, const std::string& title, const std::string& subtitle,
+                    Shell& shell, TivoloState& state) {
+    state.popup_dismissed->store(true);
+    if (rtype == "test") return;
+    std::uint64_t minutes = state.snooze_duration->get();
+    if (minutes == 0) minutes = 1;
+    // Saturate instead of overflowing the clock for absurd stored values.
+    constexpr std::uint64_t max_minutes = 100ull * 365 * 24 * 60;
+    if (minutes > max_minutes) minutes = max_minutes;
+    MonoTime end = shell.clock().monotonic_now() + std::chrono::minutes(static_cast<std::int64_t>(minutes));
+    if (rtype == "once") {
+        state.snoozed_once->lock()->push_back(SnoozedOnce{title, subtitle, end});
+        return;
+    }
+    record_stat(state.tracking, "snoozed", rtype, state.tracking_path, shell.clock());
+    (*state.snoozed_until->lock())[rtype] = end;
+}
+
+void skip_current(const std::string& rtype, Shell& shell, TivoloState& state) {
+    state.popup_dismissed->store(true);
+    if (rtype != "once" && rtype != "test")
+        record_stat(state.tracking, "skipped", rtype, state.tracking_path, shell.clock());
+}
+
+std::vector<std::string> collect_snoozed_reminders(TivoloState& state, MonoTime now) {
+    std::vector<std::string> keys;
+    auto snoozed = state.snoozed_until->lock();
+    for (const auto& [key, until] : *snoozed)
+        if (until > now) keys.push_back(key);
+    return keys;
+}
+
+void handle_test_popup(Request& request) {
+    auto state = request.state();
+    if (!state) return;
+    PreviewTexts texts = preview_texts(state->language->get());
+    PopupLook look = read_popup_look(*state);
+    Shell& shell = request.shell;
+    Flag dismissed = state->popup_dismissed;
+    // The popup waits for its turn on a thread of its own; the main thread never does.
+    shell.spawn_thread(
+        [&shell, texts, look, dismissed] { test_popup_thread_body(shell, texts, look, dismissed); });
+    request.resolve_none();
+}
+
+void handle_show_once_popup(Request& request) {
+    auto title = request.text("title");
+    if (!title) return;
+    auto subtitle = request.text("subtitle");
+    if (!subtitle) return;
+    auto state = request.state();
+    if (!state) return;
+    Shell& shell = request.shell;
+    {
+        auto until = state->dnd_until->lock();
+        if (*until && **until > shell.clock().monotonic_now()) {
+            request.resolve_none();  // dropped, not kept for later
+            return;
+        }
+    }
+    PopupLook look = read_popup_look(*state);
+    Flag dismissed = state->popup_dismissed;
+    Flag active = state->active;
+    shell.spawn_thread([&shell, t = std::move(*title), s = std::move(*subtitle), look, dismissed, active] {
+        once_popup_thread_body(shell, t, s, look, dismissed, active);
+    });
+    request.resolve_none();
+}
+
+void handle_snooze_popup(Request& request) {
+    auto rtype = request.text("rtype");
+    if (!rtype) return;
+    auto title = request.text("title");
+    if (!title) return;
+    auto subtitle = request.text("subtitle");
+    if (!subtitle) return;
+    auto state = request.state();
+    if (!state) return;
+    snooze_current(*rtype, *title, *subtitle, request.shell, *state);
+    request.resolve_none();
+}
+
+void handle_skip_popup(Request& request) {
+    auto rtype = request.text("rtype");
+    if (!rtype) return;
+    auto state = request.state();
+    if (!state) return;
+    skip_current(*rtype, request.shell, *state);
+    request.resolve_none();
+}
+
+void handle_hide_popup(Request& request) {
+    Shell& shell = request.shell;
+    if (shell.find_window("popup")) {
+        shell.run_window_script("popup", "hidePopupAnim()");
+        shell.hide_window("popup");
+    }
+    request.resolve_none();
+}
+
+void handle_get_snoozed_reminders(Request& request) {
+    auto state = request.state();
+    if (!state) return;
+    MonoTime now = request.shell.clock().monotonic_now();
+    std::vector<std::string> keys = collect_snoozed_reminders(*state, now);
+    std::string text;
+    try {
+        text = nlohmann::json(keys).dump();
+    } catch (const std::exception&) {
+        text = "[]";
+    }
+    request.resolve(std::move(text));
+}
+
+void handle_unsnooze_reminder(Request& request) {
+    auto name = request.text("name");
+    if (!name) return;
+    auto state = request.state();
+    if (!state) return;
+    state->snoozed_until->lock()->erase(*name);
+    request.resolve_none();
+}
+
+}  // namespace wempo

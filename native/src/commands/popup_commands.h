@@ -1,0 +1,53 @@
+#pragma once
+// The preview and one-time popups, the popup page's snooze and close buttons,
+// hiding the popup and the snooze table as the settings page sees it.
+#include <string>
+#include <vector>
+
+#include "commands/request.h"
+#include "core/shell.h"
+#include "core/state.h"
+
+namespace wempo {
+
+struct PreviewTexts {
+    std::string title;
+    std::string subtitle;
+};
+
+// By the language rule: "en", "es", anything else Dutch.
+PreviewTexts preview_texts(const std::string& language);
+
+// The look of a popup, read from the state one cell at a time when the
+// command runs, so a later change is not seen by a popup still waiting.
+struct PopupLook {
+    std::uint64_t duration_secs = 0;
+    std::string position;
+    std::string size;
+    bool sound_on = false;
+    double sound_volume = 0.0;
+    bool dark = false;
+};
+
+PopupLook read_popup_look(TivoloState& state);
+
+void test_popup_thread_body(Shell& shell, const PreviewTexts& texts, const PopupLook& look,
+                            const Flag& popup_dismissed);
+void once_popup_thread_body(Shell& shell, const std::string& title, const std::string& subtitle,
+                            const PopupLook& look, const Flag& popup_dismissed, const Flag& active);
+
+void snooze_current(const std::string& rtype, const std::string& title, const std::string& subtitle,
+                    Shell& shell, TivoloState& state);
+void skip_current(const std::string& rtype, Shell& shell, TivoloState& state);
+// Keys whose snooze ends strictly after `now`, in the map's order.
+std::vector<std::string> collect_snoozed_reminders(TivoloState& state, MonoTime now);
+
+void handle_test_popup(Request& request);
+void handle_show_once_popup(Request& request);
+void handle_snooze_popup(Request& request);
+void handle_skip_popup(Request& request);
+void handle_hide_popup(Request& request);
+void handle_get_snoozed_reminders(Request& request);
+void handle_unsnooze_reminder(Request& request);
+
+}  // namespace wempo
