@@ -1,0 +1,216 @@
+#include "engine/scheduler_pass.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "core/day_stats.h"
+#include "engine/popup_window.h"
+
+namespace wempo {
+
+namespace {
+
+constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > kMaxU64 / b ? kMaxU64 : a * b;
+}
+
+// Whole units from `from` to `to`, 0 when `to` is earlier.
+template <class Unit>
+std::uint64_t whole_since(MonoTime from, MonoTime to) {
+    if (to <= from) return 0;
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<Unit>(to - from).count());
+}
+
+// The popup settings, read one cell at a time in this order.
+struct PopupSettings {
+    std::uint64_t duration = 0;
+    bool sound_enabled = false;
+    double sound_volume = 0.0;
+    bool dark_mode = false;
+    std::string position;
+    std::string size;
+};
+
+PopupSettings read_popup_settings(const SchedulerCells& cells) {
+    PopupSettings s;
+    s.duration = cells.popup_duration->get();
+    s.sound_enabled = cells.sound_enabled->load();
+    s.sound_volume = cells.sound_volume->get();
+    s.dark_mode = cells.dark_mode->load();
+    s.position = cells.popup_position->get();
+    s.size = cells.popup_size->get();
+    return s;
+}
+
+}  // namespace
+
+void rebuild_next_due(Clock& clock, const LastShown& last_shown, const ReminderTable& table) {
+    std::uint64_t wall_ms = unix_millis(clock.unix_time_now());
+    DueTable due;
+    for (const auto& [key, reminder] : table) {
+        if (!reminder.enabled) continue;
+        auto shown = last_shown.find(key);
+        if (shown == last_shown.end()) continue;
+        std::uint64_t elapsed = whole_since<Millis>(shown->second, clock.monotonic_now());
+        std::uint64_t start = wall_ms >= elapsed ? wall_ms - elapsed : 0;
+        due.emplace(key, DueEntry{start, saturating_mul(reminder.interval_secs, 1000)});
+    }
+    next_due().set(std::move(due));
+}
+
+ReminderScheduler::ReminderScheduler(Shell& shell, SchedulerCells cells, PauseProbes probes)
+    : shell_(shell), clock_(shell.clock()), cells_(std::move(cells)), probes_(std::move(probes)) {}
+
+PassOutcome ReminderScheduler::tick() {
+    clock_.sleep_for(Millis{1000});
+    return pass();
+}
+
+bool ReminderScheduler::start_pending() const { return start_seen_ || cells_.restart_timers->load(); }
+
+void ReminderScheduler::restart_countdowns(MonoTime at, bool publish) {
+    auto table = cells_.reminders->lock();
+    for (const auto& entry : *table) last_shown_[entry.first] = at;
+    if (publish) rebuild_next_due(clock_, last_shown_, *table);
+}
+
+bool ReminderScheduler::away() {
+    std::uint64_t idle = probes_.idle_seconds ? probes_.idle_seconds() : 0;
+    std::uint64_t minutes = cells_.idle_minutes->get();
+    return idle >= saturating_mul(minutes, 60);
+}
+
+PassOutcome ReminderScheduler::pass() {
+    if (!cells_.active->load()) {
+        next_due().set(std::nullopt);
+        saw_running_ = false;
+        return PassOutcome::Stopped;
+    }
+    // The starters set `active` before `restart_timers`; a pass that falls
+    // between the two stores must not walk the countdowns from before the stop.
+    if (!saw_running_) {
+        saw_running_ = true;
+        start_seen_ = true;
+    }
+
+    if (!start_pending()) {
+        auto table = cells_.reminders->lock();
+        rebuild_next_due(clock_, last_shown_, *table);
+    }
+
+    std::optional<MonoTime> dnd = cells_.dnd_until->get();
+    if (dnd && clock_.monotonic_now() < *dnd) {
+        restart_countdowns(clock_.monotonic_now(), false);
+        return PassOutcome::DoNotDisturb;
+    }
+
+    const MonoTime pass_time = clock_.monotonic_now();
+
+    bool requested = cells_.restart_timers->exchange(false);
+    if (requested || start_seen_) {
+        start_seen_ = false;
+        restart_countdowns(pass_time, true);
+        return PassOutcome::Restarted;
+    }
+
+    bool paused = cells_.idle_pause->load() && away();
+    if (!paused)
+        paused = cells_.fullscreen_pause->load() && probes_.is_fullscreen_or_busy &&
+                 probes_.is_fullscreen_or_busy();
+    if (!paused) paused = cells_.outside_active->load();
+    if (paused) {
+        restart_countdowns(pass_time, true);
+        return PassOutcome::Paused;
+    }
+
+    // A start that landed during the pause tests restarts now rather than
+    // walk the countdowns from before it.
+    if (cells_.restart_timers->exchange(false)) {
+        restart_countdowns(pass_time, true);
+        return PassOutcome::Restarted;
+    }
+
+    walk(pass_time);
+    show_snoozed_once();
+    return PassOutcome::Walked;
+}
+
+void ReminderScheduler::walk(MonoTime pass_time) {
+    // A copy keeps the `reminders` lock short while popups are up.
+    ReminderTable table = cells_.reminders->get();
+    for (const auto& [key, reminder] : table) {
+        if (!cells_.active->load() || cells_.restart_timers->load()) break;
+        if (!reminder.enabled) continue;
+
+        bool snooze_ran_out = false;
+        {
+            auto snoozed = cells_.snoozed_until->lock();
+            auto it = snoozed->find(key);
+            if (it != snoozed->end()) {
+                if (pass_time < it->second) continue;
+                snoozed->erase(it);
+                snooze_ran_out = true;
+            }
+        }
+
+        auto shown = last_shown_.find(key);
+        bool due = snooze_ran_out || shown == last_shown_.end() ||
+                   whole_since<std::chrono::seconds>(shown->second, pass_time) >= reminder.interval_secs;
+        if (due) fire(key, reminder, pass_time);
+    }
+}
+
+void ReminderScheduler::fire(const std::string& key, const Reminder& reminder, MonoTime pass_time) {
+    last_shown_[key] = pass_time;
+
+    std::string title;
+    std::string subtitle;
+    if (reminder.custom_title && reminder.custom_subtitle) {
+        title = *reminder.custom_title;
+        subtitle = *reminder.custom_subtitle;
+    } else if (!reminder.messages.empty()) {
+        auto secs =
+            std::chrono::duration_cast<std::chrono::seconds>(clock_.unix_time_now().time_since_epoch());
+        std::uint64_t wall_secs = secs.count() < 0 ? 0 : static_cast<std::uint64_t>(secs.count());
+        const MessageVariant& variant = reminder.messages[wall_secs % reminder.messages.size()];
+        std::string language = cells_.language->get();
+        std::size_t pair = language == "en" ? 2 : language == "es" ? 4 : 0;
+        title = variant[pair];
+        subtitle = variant[pair + 1];
+    }
+
+    PopupSettings s = read_popup_settings(cells_);
+    show_popup_window(shell_, key, title, subtitle, s.duration, s.sound_enabled, s.sound_volume, s.dark_mode,
+                      s.position, s.size, cells_.popup_dismissed, cells_.active);
+
+    if (cells_.active->load() && !cells_.popup_dismissed->load())
+        record_stat(cells_.tracking, "done", key, cells_.tracking_path, clock_);
+}
+
+void ReminderScheduler::show_snoozed_once() {
+    std::vector<SnoozedOnce> taken;
+    {
+        auto list = cells_.snoozed_once->lock();
+        MonoTime now = clock_.monotonic_now();
+        auto rest = std::stable_partition(list->begin(), list->end(),
+                                          [now](const SnoozedOnce& entry) { return entry.due <= now; });
+        taken.assign(std::make_move_iterator(list->begin()), std::make_move_iterator(rest));
+        list->erase(list->begin(), rest);
+    }
+    if (taken.empty()) return;
+
+    PopupSettings s = read_popup_settings(cells_);
+    for (const SnoozedOnce& entry : taken) {
+        if (!cells_.active->load()) return;  // the rest are dropped
+        show_popup_window(shell_, "once", entry.title, entry.subtitle, s.duration, s.sound_enabled,
+                          s.sound_volume, s.dark_mode, s.position, s.size, cells_.popup_dismissed,
+                          cells_.active);
+    }
+}
+
+}  // namespace wempo

@@ -1,0 +1,71 @@
+#pragma once
+// One pass of the reminder clock, callable on its own so that tests can drive
+// the scheduler step by step in virtual time.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/clock.h"
+#include "core/shell.h"
+#include "core/state.h"
+#include "engine/scheduler.h"
+
+namespace wempo {
+
+// The two pause tests, injectable so that tests never ask the desktop.
+struct PauseProbes {
+    std::function<std::uint64_t()> idle_seconds;
+    std::function<bool()> is_fullscreen_or_busy;
+};
+
+// The probes that ask the operating system.
+PauseProbes platform_pause_probes();
+
+// Reminder key -> the moment from which that reminder's interval runs.
+using LastShown = std::map<std::string, MonoTime>;
+
+// Replaces `next_due` with one countdown for each enabled reminder that has a
+// `last_shown` entry. The caller holds the `reminders` lock; `next_due` is
+// taken inside it.
+void rebuild_next_due(Clock& clock, const LastShown& last_shown, const ReminderTable& table);
+
+enum class PassOutcome {
+    Stopped,       // reminders are not running
+    DoNotDisturb,  // every countdown restarted, nothing published
+    Restarted,     // a start: every countdown restarted and published
+    Paused,        // idle, full screen or outside the work hours
+    Walked,        // the table was walked (popups may have been shown)
+};
+
+class ReminderScheduler {
+public:
+    ReminderScheduler(Shell& shell, SchedulerCells cells, PauseProbes probes);
+
+    // Sleeps one second, then makes one pass.
+    PassOutcome tick();
+    // One pass without the leading sleep.
+    PassOutcome pass();
+
+    const LastShown& last_shown() const { return last_shown_; }
+
+private:
+    void restart_countdowns(MonoTime at, bool publish);
+    bool start_pending() const;
+    bool away();
+    void walk(MonoTime pass_time);
+    void fire(const std::string& key, const Reminder& reminder, MonoTime pass_time);
+    void show_snoozed_once();
+
+    Shell& shell_;
+    Clock& clock_;
+    SchedulerCells cells_;
+    PauseProbes probes_;
+    LastShown last_shown_;
+    // A pass that finds reminders running after one that found them stopped
+    // treats it as a start even before `restart_timers` is seen.
+    bool saw_running_ = false;
+    bool start_seen_ = false;
+};
+
+}  // namespace wempo
