@@ -1,0 +1,109 @@
+// Start at sign-in through the per-user Run value:
+// HKCU\Software\Microsoft\Windows\CurrentVersion\Run, named after the program,
+// holding the quoted executable path and " --autostart".
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace wempo::platform {
+
+namespace {
+
+const wchar_t* const run_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+std::wstring widen(const std::string& text) {
+    if (text.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    if (n <= 0) return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
+std::string error_text(const char* what, LSTATUS status) {
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(status), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::string message;
+    if (n > 0 && buffer) {
+        message = narrow(std::wstring(buffer, n));
+        while (!message.empty() &&
+               (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+            message.pop_back();
+    }
+    if (buffer) LocalFree(buffer);
+    if (message.empty()) message = "error " + std::to_string(static_cast<long>(status));
+    return std::string(what) + ": " + message;
+}
+
+// The Run data: the path in double quotes, so spaces in it never split it;
+// a path cannot hold a double quote on this system, and one that does is refused.
+bool run_data(const AutostartEntry& entry, std::wstring& data) {
+    std::wstring path = entry.executable.wstring();
+    if (path.empty() || path.find(L'"') != std::wstring::npos) return false;
+    data = L"\"" + path + L"\" --autostart";
+    return true;
+}
+
+}  // namespace
+
+std::string enable_autostart(const AutostartEntry& entry) {
+    std::wstring data;
+    if (!run_data(entry, data)) return "the program path cannot be written to the Run value";
+    std::wstring name = widen(entry.app_name);
+    if (name.empty()) return "the program has no name for the Run value";
+    HKEY key = nullptr;
+    LSTATUS status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, run_key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS) return error_text("cannot open the Run key", status);
+    status = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                            static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return error_text("cannot write the Run value", status);
+    return {};
+}
+
+std::string disable_autostart(const AutostartEntry& entry) {
+    std::wstring name = widen(entry.app_name);
+    if (name.empty()) return "the program has no name for the Run value";
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, run_key, 0, KEY_SET_VALUE, &key);
+    if (status == ERROR_FILE_NOT_FOUND) return {};
+    if (status != ERROR_SUCCESS) return error_text("cannot open the Run key", status);
+    status = RegDeleteValueW(key, name.c_str());
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        return error_text("cannot remove the Run value", status);
+    return {};
+}
+
+std::optional<bool> is_autostart_enabled(const AutostartEntry& entry) {
+    std::wstring name = widen(entry.app_name);
+    if (name.empty()) return std::nullopt;
+    DWORD size = 0;
+    LSTATUS status =
+        RegGetValueW(HKEY_CURRENT_USER, run_key, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size);
+    if (status == ERROR_FILE_NOT_FOUND) return false;
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return true;
+}
+
+}  // namespace wempo::platform
+
+#endif  // _WIN32
