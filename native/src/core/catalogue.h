@@ -19,6 +19,9 @@ struct CatalogueEntry {
 // In catalogue order.
 const std::vector<CatalogueEntry>& builtin_catalogue();
 
+// One reminder per entry: its variants, interval and flag, no custom texts.
+ReminderTable reminder_table_from(const std::vector<CatalogueEntry>& catalogue);
+
 // The reminder table before any stored setting is applied.
 ReminderTable builtin_reminder_table();
 

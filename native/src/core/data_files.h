@@ -4,6 +4,7 @@
 // failure is reported.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/records.h"
@@ -11,18 +12,34 @@
 
 namespace wempo {
 
-void write_json_atomic(const std::filesystem::path& target, std::string_view contents);
+// ToDisk forces the temporary file (and, where the system needs it, the
+// folder entry) to stable storage around the rename, so a crash or power loss
+// leaves the old file or the new one, never a torn one. None exists only to
+// measure what the flush costs.
+enum class FlushMode { ToDisk, None };
+
+void write_json_atomic(const std::filesystem::path& target, std::string_view contents,
+                       FlushMode flush = FlushMode::ToDisk);
+
+// "<name>.json.tmp" beside the target: its extension replaced by "json.tmp".
+std::filesystem::path temporary_twin(const std::filesystem::path& target);
 
 // The whole file as text when it can be read and is valid UTF-8.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 
 std::optional<SavedData> load_settings(const std::filesystem::path& path);
 
+// The record save_settings writes, taken from the cells (the caller holds the
+// `reminders` lock and passes its table).
+SavedData saved_data_from_state(TivoloState& state, const ReminderTable& reminders);
+
 // No caller may hold a settings cell's lock (see the lock order in state.h).
-void save_settings(TivoloState& state);
+void save_settings(TivoloState& state, FlushMode flush = FlushMode::ToDisk);
 
 // Callers release `tracking` first. Safe to call from several threads at once:
-// the newest record always lands last.
+// one process-wide lock is held from the copy of the record to the end of the
+// rename, so two saves never write the temporary file together and the newest
+// record always lands last.
 void save_tracking(const Cell<TrackingData>& tracking, const Cell<std::filesystem::path>& tracking_path);
 
 }  // namespace wempo

@@ -1,15 +1,22 @@
 #pragma once
 // The part of start-up that needs no desktop shell: the data folder (and the
 // move from the older folder), loading both files and building the state.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/catalogue.h"
+#include "core/records.h"
 #include "core/state.h"
 
 namespace wempo {
 
+// The four older Dutch corner names become the corner keys; anything else
+// comes back unchanged.
 std::string normalize_popup_position(const std::string& position);
 
 struct DataPaths {
@@ -21,6 +28,40 @@ struct DataPaths {
 // Forms the data folder from the roaming folder ("." when none) and moves the
 // older folder to it when only the older one exists.
 DataPaths resolve_data_folder(const std::optional<std::filesystem::path>& roaming_folder);
+
+// Start-up keeps at most this many days of statistics.
+inline constexpr std::size_t kStartupDayLimit = 400;
+
+// Drops the smallest day keys (byte order) until at most `limit` remain.
+void keep_newest_days(TrackingData& tracking, std::size_t limit);
+
+// tracking.json as read at start-up: empty statistics when it is missing,
+// unreadable, not UTF-8 or malformed; the newest days only.
+TrackingData load_startup_tracking(const std::filesystem::path& path);
+
+// The start values of the reminder table and of every stored setting.
+struct InitialSettings {
+    ReminderTable reminders;
+    std::uint64_t popup_duration = 5;
+    std::string popup_position = "top-right";
+    std::string popup_size = "medium";
+    bool sound_enabled = false;
+    bool dark_mode = false;
+    std::uint64_t snooze_duration = 5;
+    bool idle_pause = false;
+    std::uint64_t idle_minutes = 5;
+    bool fullscreen_pause = false;
+    std::string language = "nl";
+    double sound_volume = 0.5;
+    Schedule schedule = default_schedule();
+
+    bool operator==(const InitialSettings&) const = default;
+};
+
+// Builds the table from the catalogue and applies the stored record, field by
+// field, with the rules that keep a default for an empty or unusable value.
+InitialSettings initial_settings(const std::optional<SavedData>& saved,
+                                 const std::vector<CatalogueEntry>& catalogue);
 
 // Creates every cell, loads tracking.json and settings.json and applies them.
 std::shared_ptr<TivoloState> load_initial_state(const DataPaths& paths);

@@ -1,0 +1,107 @@
+#include "core/data_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+
+#include "core/json_strict.h"
+#include "core/settings_format.h"
+#include "core/tracking_format.h"
+#include "core/write_file_durably.h"
+
+namespace wempo {
+
+namespace fs = std::filesystem;
+
+fs::path temporary_twin(const fs::path& target) {
+    fs::path tmp = target;
+    tmp.replace_extension("json.tmp");
+    return tmp;
+}
+
+void write_json_atomic(const fs::path& target, std::string_view contents, FlushMode flush) {
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    // A failed folder creation shows up as a failed write below.
+    const fs::path tmp = temporary_twin(target);
+    const bool durable = flush == FlushMode::ToDisk;
+    if (!write_file_fully(tmp, contents, durable)) return;
+    replace_file(tmp, target, durable);
+}
+
+std::optional<std::string> read_utf8_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    if (!is_valid_utf8(text)) return std::nullopt;
+    return text;
+}
+
+std::optional<SavedData> load_settings(const fs::path& path) {
+    auto text = read_utf8_file(path);
+    if (!text) return std::nullopt;
+    return read_saved_data(*text);
+}
+
+SavedData saved_data_from_state(TivoloState& state, const ReminderTable& reminders) {
+    SavedData d;
+    d.popup_duration = state.popup_duration->get();
+    d.popup_position = state.popup_position->get();
+    d.snooze_duration = state.snooze_duration->get();
+    {
+        Schedule s = state.schedule->get();
+        d.schedule_enabled = s.enabled;
+        d.schedule_start = std::move(s.start);
+        d.schedule_end = std::move(s.end);
+        d.schedule_days = std::move(s.days);
+    }
+    for (const auto& [key, r] : reminders) {
+        d.reminder_enabled[key] = r.enabled;
+        d.reminder_intervals[key] = r.interval_secs;
+        if (r.custom_title && r.custom_subtitle)
+            d.custom_reminders.push_back(
+                {key, *r.custom_title, *r.custom_subtitle, r.interval_secs, r.enabled});
+    }
+    {
+        // Held together, taken in this order and released in reverse.
+        auto popup_size = state.popup_size->lock();
+        d.popup_size = *popup_size;
+        d.dark_mode = state.dark_mode->load();
+        d.sound_enabled = state.sound_enabled->load();
+        d.idle_pause = state.idle_pause->load();
+        auto idle_minutes = state.idle_minutes->lock();
+        d.idle_minutes = *idle_minutes;
+        d.fullscreen_pause = state.fullscreen_pause->load();
+        auto language = state.language->lock();
+        d.language = *language;
+        auto sound_volume = state.sound_volume->lock();
+        d.sound_volume = *sound_volume;
+    }
+    return d;
+}
+
+void save_settings(TivoloState& state, FlushMode flush) {
+    // `reminders` stays locked through the write, so two saves never overlap.
+    auto reminders = state.reminders->lock();
+    SavedData d = saved_data_from_state(state, *reminders);
+    fs::path path = state.settings_path->get();
+    write_json_atomic(path, write_saved_data(d, JsonForm::Pretty), flush);
+}
+
+namespace {
+std::mutex& tracking_save_lock() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
+
+void save_tracking(const Cell<TrackingData>& tracking, const Cell<fs::path>& tracking_path) {
+    std::lock_guard<std::mutex> one_writer(tracking_save_lock());
+    TrackingData copy = tracking->get();
+    fs::path path = tracking_path->get();
+    write_json_atomic(path, write_tracking_data(copy, JsonForm::Pretty));
+}
+
+}  // namespace wempo

@@ -1,0 +1,26 @@
+#include "core/day_stats.h"
+
+#include "core/data_files.h"
+
+namespace wempo {
+
+void record_stat(const Cell<TrackingData>& tracking, const std::string& kind, const std::string& popup_type,
+                 const Cell<std::filesystem::path>& tracking_path, Clock& clock) {
+    // Fixed-time popups are never counted.
+    if (popup_type == "once") return;
+    if (kind == "done") {
+        std::uint64_t now = unix_millis(clock.unix_time_now());
+        auto table = last_done_ms().lock();
+        if (!table->has_value()) table->emplace();
+        (**table)[popup_type] = now;
+    }
+    {
+        auto t = tracking->lock();
+        DayStats& day = t->days[t->today];
+        Counts& counts = kind == "snoozed" ? day.snoozed : kind == "skipped" ? day.skipped : day.done;
+        ++counts[popup_type];
+    }
+    save_tracking(tracking, tracking_path);
+}
+
+}  // namespace wempo

@@ -1,0 +1,123 @@
+#include "core/startup.h"
+
+#include <system_error>
+
+#include "core/data_files.h"
+#include "core/tracking_format.h"
+
+namespace wempo {
+
+namespace fs = std::filesystem;
+
+std::string normalize_popup_position(const std::string& position) {
+    if (position == "Rechtsboven") return "top-right";
+    if (position == "Rechtsonder") return "bottom-right";
+    if (position == "Linksboven") return "top-left";
+    if (position == "Linksonder") return "bottom-left";
+    return position;
+}
+
+namespace {
+bool metadata_readable(const fs::path& p) {
+    std::error_code ec;
+    fs::file_status st = fs::status(p, ec);
+    return !ec && st.type() != fs::file_type::not_found;
+}
+}  // namespace
+
+DataPaths resolve_data_folder(const std::optional<fs::path>& roaming_folder) {
+    const fs::path base = roaming_folder ? *roaming_folder : fs::path(".");
+    DataPaths paths;
+    paths.data_folder = base / "Wempo";
+    const fs::path older = base / "Tivolo";
+    if (!metadata_readable(paths.data_folder) && metadata_readable(older)) {
+        std::error_code ignored;
+        fs::rename(older, paths.data_folder, ignored);
+    }
+    paths.settings = paths.data_folder / "settings.json";
+    paths.tracking = paths.data_folder / "tracking.json";
+    return paths;
+}
+
+void keep_newest_days(TrackingData& tracking, std::size_t limit) {
+    // The map orders its keys byte by byte, so the smallest come first.
+    while (tracking.days.size() > limit) tracking.days.erase(tracking.days.begin());
+}
+
+TrackingData load_startup_tracking(const fs::path& path) {
+    auto text = read_utf8_file(path);
+    if (!text) return {};
+    auto data = read_tracking_data(*text);
+    if (!data) return {};
+    keep_newest_days(*data, kStartupDayLimit);
+    return std::move(*data);
+}
+
+InitialSettings initial_settings(const std::optional<SavedData>& saved,
+                                 const std::vector<CatalogueEntry>& catalogue) {
+    InitialSettings out;
+    out.reminders = reminder_table_from(catalogue);
+    if (!saved) return out;
+    const SavedData& d = *saved;
+
+    // The maps reach only what the table holds now: the built-ins.
+    for (const auto& [key, on] : d.reminder_enabled) {
+        auto it = out.reminders.find(key);
+        if (it != out.reminders.end()) it->second.enabled = on;
+    }
+    for (const auto& [key, secs] : d.reminder_intervals) {
+        auto it = out.reminders.find(key);
+        if (it != out.reminders.end()) it->second.interval_secs = secs;
+    }
+    for (const auto& c : d.custom_reminders) {
+        Reminder r;
+        r.custom_title = c.title;
+        r.custom_subtitle = c.subtitle;
+        r.interval_secs = c.interval;
+        r.enabled = c.enabled;
+        out.reminders[c.key] = std::move(r);
+    }
+
+    out.popup_duration = d.popup_duration;
+    out.popup_position = normalize_popup_position(d.popup_position);
+    out.popup_size = (d.popup_size == "small" || d.popup_size == "large") ? d.popup_size : "medium";
+    out.sound_enabled = d.sound_enabled;
+    out.dark_mode = d.dark_mode;
+    out.snooze_duration = d.snooze_duration == 0 ? 5 : d.snooze_duration;
+    out.idle_pause = d.idle_pause;
+    out.idle_minutes = d.idle_minutes == 0 ? 5 : d.idle_minutes;
+    out.fullscreen_pause = d.fullscreen_pause;
+    if (d.language == "nl" || d.language == "en" || d.language == "es") out.language = d.language;
+    if (d.sound_volume > 0.0) out.sound_volume = d.sound_volume > 1.0 ? 1.0 : d.sound_volume;
+
+    out.schedule.enabled = d.schedule_enabled;
+    if (!d.schedule_start.empty()) out.schedule.start = d.schedule_start;
+    if (!d.schedule_end.empty()) out.schedule.end = d.schedule_end;
+    if (d.schedule_days.size() == 7) out.schedule.days = d.schedule_days;
+    return out;
+}
+
+std::shared_ptr<TivoloState> load_initial_state(const DataPaths& paths) {
+    auto state = make_default_state();
+    state->settings_path->set(paths.settings);
+    state->tracking->set(load_startup_tracking(paths.tracking));
+    state->tracking_path->set(paths.tracking);
+
+    InitialSettings init = initial_settings(load_settings(paths.settings), builtin_catalogue());
+    state->popup_duration->set(init.popup_duration);
+    state->popup_position->set(std::move(init.popup_position));
+    state->popup_size->set(std::move(init.popup_size));
+    state->sound_enabled->store(init.sound_enabled);
+    state->dark_mode->store(init.dark_mode);
+    state->snooze_duration->set(init.snooze_duration);
+    state->idle_pause->store(init.idle_pause);
+    state->idle_minutes->set(init.idle_minutes);
+    state->fullscreen_pause->store(init.fullscreen_pause);
+    state->language->set(std::move(init.language));
+    state->sound_volume->set(init.sound_volume);
+    state->schedule->set(std::move(init.schedule));
+    state->reminders->set(std::move(init.reminders));
+    return state;
+}
+
+}  // namespace wempo
