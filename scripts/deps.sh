@@ -8,7 +8,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev
-  nlohmann-json3-dev libsodium-dev libxss-dev libx11-dev
+  nlohmann-json3-dev libsodium-dev libxss-dev libx11-dev libxrandr-dev libdbus-1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 xvfb xauth xdotool x11-utils dbus openbox chromium

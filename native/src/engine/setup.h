@@ -1,5 +1,6 @@
 #pragma once
 // The setup hook: tray, start choice, and the two background threads.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,21 @@
 
 namespace wempo {
 
+// True at the first argument (the program path included) that is exactly
+// "--autostart".
 bool launched_by_autostart(const std::vector<std::string>& arguments);
+
+// What the two background threads run.
+struct SetupThreadBodies {
+    std::function<void(Shell&)> tray_refresher;
+    std::function<void(Shell&, SchedulerCells)> scheduler;
+};
+
+// The program's own bodies: tray_refresh_loop and run_reminder_scheduler.
+SetupThreadBodies default_thread_bodies();
 
 // Empty on success, else the error of the first shell call that failed.
 std::string setup_app(Shell& shell, const SchedulerCells& cells);
+std::string setup_app(Shell& shell, const SchedulerCells& cells, const SetupThreadBodies& bodies);
 
 }  // namespace wempo

@@ -1,0 +1,47 @@
+// Idle time on Linux. Under X11 the X server's screen-saver extension knows
+// when the last input came. Under Wayland the X server (XWayland) only sees
+// input to X11 windows, so the compositor is asked over the session bus; when
+// no compositor answers, nothing can tell and the answer is 0.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "platform/idle_session_bus.h"
+#include "platform/platform.h"
+
+namespace wempo::platform {
+
+namespace {
+
+bool on_wayland() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && *wayland != '\0';
+}
+
+std::optional<std::uint64_t> x11_idle_millis() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return std::nullopt;
+    std::optional<std::uint64_t> result;
+    int event_base = 0;
+    int error_base = 0;
+    if (XScreenSaverQueryExtension(display, &event_base, &error_base)) {
+        if (XScreenSaverInfo* info = XScreenSaverAllocInfo()) {
+            if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), info))
+                result = static_cast<std::uint64_t>(info->idle);
+            XFree(info);
+        }
+    }
+    XCloseDisplay(display);
+    return result;
+}
+
+}  // namespace
+
+std::uint64_t idle_seconds() {
+    std::optional<std::uint64_t> millis = on_wayland() ? session_bus_idle_millis() : x11_idle_millis();
+    return millis ? *millis / 1000u : 0u;
+}
+
+}  // namespace wempo::platform
