@@ -1,0 +1,76 @@
+// One headless Chromium per test file, a fresh context (own local storage) per case.
+const { chromium } = require('playwright-core');
+const { startServer } = require('./server');
+const { installFakeBridge } = require('./fake_bridge');
+
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+];
+
+// Logical window sizes of the popup by size name.
+const POPUP_SIZES = {
+  small: { width: 290, height: 90 },
+  medium: { width: 336, height: 106 },
+  large: { width: 400, height: 128 },
+};
+
+async function startPages() {
+  const server = await startServer();
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+  const contexts = new Set();
+
+  // Opens a page of src/ with the fake bridge. `clock: true` installs a controllable clock
+  // before any page script runs; `storage` seeds local storage before the page loads.
+  async function open(file, { size = 'medium', clock = false, storage = {} } = {}) {
+    const context = await browser.newContext({ viewport: POPUP_SIZES[size] || POPUP_SIZES.medium });
+    contexts.add(context);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (err) => errors.push(String(err)));
+    await page.addInitScript(installFakeBridge);
+    await page.addInitScript((entries) => {
+      try {
+        if (sessionStorage.getItem('__seeded')) return;
+        sessionStorage.setItem('__seeded', '1');
+        for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+      } catch {
+        // A page without storage (the blank start page) gets no seed.
+      }
+    }, storage);
+    if (clock) await page.clock.install({ time: 0 });
+    await page.goto(server.baseUrl + file);
+    return {
+      page,
+      errors,
+      calls: () => page.evaluate(() => window.__bridgeCalls),
+      cspViolations: () => page.evaluate(() => window.__cspViolations),
+      close: async () => {
+        contexts.delete(context);
+        await context.close();
+      },
+    };
+  }
+
+  return {
+    open,
+    baseUrl: server.baseUrl,
+    async stop() {
+      for (const c of contexts) await c.close().catch(() => {});
+      await browser.close().catch(() => {});
+      await server.close();
+    },
+  };
+}
+
+// "#7C7468" -> "rgb(124, 116, 104)", the form computed styles report.
+function rgb(hex) {
+  const n = parseInt(hex.slice(1), 16);
+  return `rgb(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255})`;
+}
+
+module.exports = { startPages, rgb, POPUP_SIZES };
