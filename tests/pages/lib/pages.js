@@ -25,7 +25,7 @@ async function startPages() {
   const contexts = new Set();
 
   // Opens a page of src/ with the fake bridge. `clock: true` installs a controllable clock
-  // before any page script runs; `storage` seeds local storage before the page loads.
+  // before any page script runs and holds it still after the load; `storage` seeds local storage before the page loads.
   async function open(file, { size = 'medium', clock = false, storage = {} } = {}) {
     const context = await browser.newContext({ viewport: POPUP_SIZES[size] || POPUP_SIZES.medium });
     contexts.add(context);
@@ -44,6 +44,11 @@ async function startPages() {
     }, storage);
     if (clock) await page.clock.install({ time: 0 });
     await page.goto(server.baseUrl + file);
+    if (clock) {
+      // Stop the clock's own flow: from here on it moves only by runFor.
+      const now = await page.evaluate(() => Date.now());
+      await page.clock.pauseAt(now + 1000);
+    }
     return {
       page,
       errors,
