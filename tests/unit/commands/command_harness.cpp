@@ -8,6 +8,7 @@
 
 #include "commands/dispatcher.h"
 #include "core/catalogue.h"
+#include "engine/tray_handles.h"
 
 namespace wempo::testing {
 
@@ -65,6 +66,7 @@ CommandHarness::CommandHarness() {
     settings_file = folder / "settings.json";
     tracking_file = folder / "tracking.json";
     reset_process_tables();
+    reset_tray_handles();
     state = make_default_state();
     state->reminders->set(builtin_reminder_table());
     state->settings_path->set(settings_file);
@@ -76,6 +78,7 @@ CommandHarness::~CommandHarness() {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     reset_process_tables();
+    reset_tray_handles();
 }
 
 Outcome CommandHarness::call(const std::string& name, const nlohmann::json& args) {
