@@ -1,0 +1,232 @@
+#include "engine/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/tray.h"
+#include "engine/tray_handles.h"
+#include "tray_test_support.h"
+
+namespace wempo::testing {
+namespace {
+
+TEST(LaunchedByAutostart, ExactWholeArgumentAnywhere) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"wempo", "--autostart"}, true},
+        {{"wempo", "--minimized", "--autostart", "x"}, true},
+        {{"--autostart"}, true},
+        {{"wempo"}, false},
+        {{}, false},
+        {{"wempo", "--Autostart"}, false},
+        {{"wempo", "--AUTOSTART"}, false},
+        {{"wempo", "-autostart"}, false},
+        {{"wempo", "--autostart=1"}, false},
+        {{"wempo", " --autostart"}, false},
+        {{"wempo", "x--autostart"}, false},
+        {{"wempo --autostart"}, false},
+    };
+    for (const auto& [args, expected] : cases) {
+        std::string joined;
+        for (auto& a : args) joined += "[" + a + "]";
+        EXPECT_EQ(launched_by_autostart(args), expected) << joined;
+    }
+}
+
+class Setup : public TrayTest {
+protected:
+    // Thread bodies that only record what they were given.
+    SetupThreadBodies recording_bodies() {
+        return SetupThreadBodies{
+            [this](Shell& s) { refresher_shell = &s; },
+            [this](Shell& s, SchedulerCells c) {
+                scheduler_shell = &s;
+                scheduler_cells_given = std::move(c);
+            },
+        };
+    }
+
+    std::string run_setup() { return setup_app(shell, scheduler_cells(*state), recording_bodies()); }
+
+    const FakeEntry& entry_with_id(const std::string& id) {
+        entries = shell.entries_snapshot();
+        for (auto& [h, e] : entries)
+            if (e.id == id) return e;
+        throw std::runtime_error("no entry " + id);
+    }
+
+    std::map<EntryHandle, FakeEntry> entries;
+    Shell* refresher_shell = nullptr;
+    Shell* scheduler_shell = nullptr;
+    std::optional<SchedulerCells> scheduler_cells_given;
+};
+
+TEST_F(Setup, BuildsTheMenuInOrderThenChoosesRefreshesAndStartsThreads) {
+    ASSERT_EQ(run_setup(), "");
+    auto calls = shell.calls_snapshot();
+    const std::vector<std::string> creation(calls.begin(), calls.begin() + 10);
+    EXPECT_EQ(creation, (std::vector<std::string>{
+                            "create_menu_item toggle Wempo starten", "create_menu_item dnd_30 30 min",
+                            "create_menu_item dnd_60 60 min", "create_menu_item dnd_120 120 min",
+                            "create_menu_item dnd_0 Uit", "create_submenu Niet storen",
+                            "create_menu_separator", "create_menu_item show Wempo openen",
+                            "create_menu_item quit Afsluiten", "create_tray_menu"}));
+    EXPECT_EQ(calls[10], "create_tray_icon Wempo");
+    // Not started at sign-in: the window is shown, then one refresh, then the threads.
+    const std::vector<std::string> rest(calls.begin() + 11, calls.end());
+    EXPECT_EQ(rest, (std::vector<std::string>{
+                        "find_window main", "show_window main", "unminimize_window main", "focus_window main",
+                        "set_menu_item_text 1 Wempo starten", "set_menu_item_text 6 Niet storen",
+                        "set_menu_item_text 5 Uit", "set_menu_item_text 8 Wempo openen",
+                        "set_menu_item_text 9 Afsluiten", "set_tray_tooltip Wempo \u2014 gepauzeerd",
+                        "spawn_thread", "spawn_thread"}));
+    EXPECT_FALSE(state->active->load());
+    EXPECT_FALSE(state->restart_timers->load());
+}
+
+TEST_F(Setup, TheTrayIconAndTheMenuStructure) {
+    ASSERT_EQ(run_setup(), "");
+    entries = shell.entries_snapshot();
+    const FakeEntry* tray = nullptr;
+    const FakeEntry* menu = nullptr;
+    EntryHandle menu_handle = 0;
+    for (auto& [h, e] : entries) {
+        if (e.kind == "tray") tray = &e;
+        if (e.kind == "menu") menu = &e, menu_handle = h;
+        EXPECT_TRUE(e.enabled) << e.kind << " " << e.id;
+        EXPECT_FALSE(e.released);
+    }
+    ASSERT_TRUE(tray && menu);
+    EXPECT_EQ(tray->tray.menu, menu_handle);
+    EXPECT_EQ(tray->tray.tooltip, "Wempo");
+    EXPECT_TRUE(tray->tray.use_default_icon);
+    EXPECT_FALSE(tray->tray.menu_on_left_click);
+    ASSERT_TRUE(tray->tray.on_icon_event && tray->tray.on_menu_event);
+
+    auto kinds_and_ids = [&](const std::vector<EntryHandle>& hs) {
+        std::vector<std::string> out;
+        for (auto h : hs) out.push_back(entries.at(h).kind + ":" + entries.at(h).id);
+        return out;
+    };
+    EXPECT_EQ(kinds_and_ids(menu->children),
+              (std::vector<std::string>{"item:toggle", "submenu:", "separator:", "item:show", "item:quit"}));
+    const FakeEntry& submenu = entries.at(menu->children[1]);
+    EXPECT_EQ(kinds_and_ids(submenu.children),
+              (std::vector<std::string>{"item:dnd_30", "item:dnd_60", "item:dnd_120", "item:dnd_0"}));
+
+    const auto h = tray_handles().get();
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(entries.at(h->toggle).id, "toggle");
+    EXPECT_EQ(h->dnd_submenu, menu->children[1]);
+    EXPECT_EQ(entries.at(h->dnd_off).id, "dnd_0");
+    EXPECT_EQ(entries.at(h->show).id, "show");
+    EXPECT_EQ(entries.at(h->quit).id, "quit");
+    EXPECT_EQ(entries.at(h->tray_icon).kind, "tray");
+
+    // The icon's handlers reach the tray handlers.
+    shell.hide_window("main");
+    tray->tray.on_icon_event(
+        TrayIconEvent{TrayIconEvent::Kind::Click, TrayMouseButton::Right, TrayButtonState::Up});
+    EXPECT_FALSE(shell.window_visible("main"));
+    tray->tray.on_icon_event(
+        TrayIconEvent{TrayIconEvent::Kind::Click, TrayMouseButton::Left, TrayButtonState::Up});
+    EXPECT_TRUE(shell.window_visible("main"));
+    tray->tray.on_menu_event("toggle");
+    EXPECT_TRUE(state->active->load());
+}
+
+TEST_F(Setup, EnglishTextsByTheTimeItReturnsAndTheDndChoicesKeepTheirs) {
+    state->language->set("en");
+    ASSERT_EQ(run_setup(), "");
+    EXPECT_EQ(entry_with_id("toggle").text, "Start Wempo");
+    EXPECT_EQ(entry_with_id("dnd_0").text, "Off");
+    EXPECT_EQ(entry_with_id("show").text, "Open Wempo");
+    EXPECT_EQ(entry_with_id("quit").text, "Quit");
+    EXPECT_EQ(entry_with_id("dnd_30").text, "30 min");
+    EXPECT_EQ(entry_with_id("dnd_60").text, "60 min");
+    EXPECT_EQ(entry_with_id("dnd_120").text, "120 min");
+    EXPECT_EQ(shell.entries_snapshot().at(tray_handles().get()->dnd_submenu).text, "Do not disturb");
+    EXPECT_EQ(shell.entries_snapshot().at(tray_handles().get()->tray_icon).text, "Wempo \u2014 paused");
+}
+
+TEST_F(Setup, AutostartRunsRemindersWithTheWindowHiddenAndRefreshesTwice) {
+    for (const auto& args : {std::vector<std::string>{"wempo", "--autostart"},
+                             std::vector<std::string>{"--autostart", "wempo", "--x"}}) {
+        reset_tray_handles();
+        state->active->store(false);
+        state->restart_timers->store(false);
+        shell.arguments = args;
+        shell.clear_calls();
+        state->language->set("es");
+        ASSERT_EQ(run_setup(), "");
+        EXPECT_TRUE(state->active->load());
+        EXPECT_TRUE(state->restart_timers->load());
+        EXPECT_TRUE(calls_starting("show_window").empty());
+        EXPECT_TRUE(calls_starting("find_window").empty());
+        EXPECT_EQ(calls_starting("set_tray_tooltip"),
+                  (std::vector<std::string>{"set_tray_tooltip Wempo", "set_tray_tooltip Wempo"}));
+        EXPECT_EQ(entry_with_id("toggle").text, "Pausar Wempo");
+        EXPECT_EQ(calls_starting("spawn_thread").size(), 2u);
+    }
+}
+
+TEST_F(Setup, ThreadsGetTheShellAndExactlyTheSchedulerCells) {
+    ASSERT_EQ(run_setup(), "");
+    EXPECT_EQ(shell.spawned_count(), 2u);
+    shell.run_spawned_threads();
+    EXPECT_EQ(refresher_shell, &shell);
+    EXPECT_EQ(scheduler_shell, &shell);
+    ASSERT_TRUE(scheduler_cells_given.has_value());
+    const SchedulerCells& c = *scheduler_cells_given;
+    EXPECT_EQ(c.active, state->active);
+    EXPECT_EQ(c.restart_timers, state->restart_timers);
+    EXPECT_EQ(c.reminders, state->reminders);
+    EXPECT_EQ(c.popup_duration, state->popup_duration);
+    EXPECT_EQ(c.popup_position, state->popup_position);
+    EXPECT_EQ(c.popup_size, state->popup_size);
+    EXPECT_EQ(c.sound_enabled, state->sound_enabled);
+    EXPECT_EQ(c.dark_mode, state->dark_mode);
+    EXPECT_EQ(c.dnd_until, state->dnd_until);
+    EXPECT_EQ(c.popup_dismissed, state->popup_dismissed);
+    EXPECT_EQ(c.tracking, state->tracking);
+    EXPECT_EQ(c.tracking_path, state->tracking_path);
+    EXPECT_EQ(c.snoozed_until, state->snoozed_until);
+    EXPECT_EQ(c.snoozed_once, state->snoozed_once);
+    EXPECT_EQ(c.idle_pause, state->idle_pause);
+    EXPECT_EQ(c.idle_minutes, state->idle_minutes);
+    EXPECT_EQ(c.fullscreen_pause, state->fullscreen_pause);
+    EXPECT_EQ(c.language, state->language);
+    EXPECT_EQ(c.sound_volume, state->sound_volume);
+    EXPECT_EQ(c.outside_active, state->outside_active);
+}
+
+TEST_F(Setup, AFailedCreationReleasesEverythingAndStopsThere) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"toggle", 0}, {"dnd_60", 2}, {"dnd_0", 4}, {"submenu", 5}, {"separator", 6},
+        {"show", 7},   {"quit", 8},   {"menu", 9},  {"tray", 10},
+    };
+    for (const auto& [failing, made_before] : cases) {
+        FakeShell fresh;
+        fresh.state = make_default_state();
+        fresh.arguments = {"wempo", "--autostart"};
+        fresh.fail_create_at = failing;
+        reset_tray_handles();
+        const std::string error = setup_app(fresh, scheduler_cells(*fresh.state), recording_bodies());
+        EXPECT_FALSE(error.empty()) << failing;
+        EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+        const auto made = fresh.entries_snapshot();
+        EXPECT_EQ(made.size(), made_before) << failing;
+        EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](auto& e) { return e.second.released; }))
+            << failing;
+        EXPECT_FALSE(tray_handles().get().has_value()) << failing;
+        EXPECT_EQ(fresh.spawned_count(), 0u) << failing;
+        EXPECT_FALSE(fresh.state->active->load()) << failing;
+        for (const auto& call : fresh.calls_snapshot()) {
+            EXPECT_EQ(call.find("show_window"), std::string::npos) << failing;
+            EXPECT_EQ(call.find("set_"), std::string::npos) << failing;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wempo::testing
