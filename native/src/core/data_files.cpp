@@ -1,7 +1,6 @@
 #include "core/data_files.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 
@@ -31,11 +30,20 @@ void write_json_atomic(const fs::path& target, std::string_view contents, FlushM
 }
 
 std::optional<std::string> read_utf8_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    if (!is_valid_utf8(text)) return std::nullopt;
+    // Plain stdio: stream iterators throw on some read errors (a folder, for one).
+#ifdef _WIN32
+    std::FILE* f = _wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+#endif
+    if (f == nullptr) return std::nullopt;
+    std::string text;
+    char buf[64 * 1024];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || !is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 

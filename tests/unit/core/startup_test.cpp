@@ -1,0 +1,414 @@
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/catalogue.h"
+#include "core/settings_format.h"
+#include "core/tracking_format.h"
+#include "temp_folder.h"
+
+namespace wempo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NormalizePopupPosition, OnlyTheFourOlderNamesAreTranslated) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Rechtsboven", "top-right"},   {"Rechtsonder", "bottom-right"},
+        {"Linksboven", "top-left"},     {"Linksonder", "bottom-left"},
+        {"linksonder", "linksonder"},   {"LINKSBOVEN", "LINKSBOVEN"},
+        {"Linksonder ", "Linksonder "}, {"top-left", "top-left"},
+        {"Top-Left", "Top-Left"},       {"", ""},
+        {"middle", "middle"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(normalize_popup_position(in), out) << in;
+}
+
+// A stored record holding only the required fields with usable values.
+SavedData base_record() {
+    SavedData d;
+    d.popup_duration = 5;
+    d.popup_position = "top-right";
+    return d;
+}
+
+InitialSettings defaults() {
+    InitialSettings s;
+    s.reminders = builtin_reminder_table();
+    return s;
+}
+
+Reminder custom(const std::string& title, const std::string& subtitle, std::uint64_t interval, bool enabled) {
+    Reminder r;
+    r.custom_title = title;
+    r.custom_subtitle = subtitle;
+    r.interval_secs = interval;
+    r.enabled = enabled;
+    return r;
+}
+
+TEST(InitialSettings, EveryStartUpRule) {
+    struct Case {
+        const char* name;
+        std::function<void(SavedData&)> stored;
+        std::function<void(InitialSettings&)> expected;
+    };
+    auto none = [](InitialSettings&) {};
+    const Case cases[] = {
+        {"only the required fields: defaults hold", [](SavedData&) {}, none},
+        {"language absent", [](SavedData& d) { d.language = ""; }, none},
+        {"language in capitals", [](SavedData& d) { d.language = "EN"; }, none},
+        {"language other than the three", [](SavedData& d) { d.language = "de"; }, none},
+        {"language en", [](SavedData& d) { d.language = "en"; },
+         [](InitialSettings& s) { s.language = "en"; }},
+        {"language es", [](SavedData& d) { d.language = "es"; },
+         [](InitialSettings& s) { s.language = "es"; }},
+        {"language nl", [](SavedData& d) { d.language = "nl"; }, none},
+        {"volume 0", [](SavedData& d) { d.sound_volume = 0.0; }, none},
+        {"volume negative", [](SavedData& d) { d.sound_volume = -0.3; }, none},
+        {"volume 2.5 capped", [](SavedData& d) { d.sound_volume = 2.5; },
+         [](InitialSettings& s) { s.sound_volume = 1.0; }},
+        {"volume 0.3", [](SavedData& d) { d.sound_volume = 0.3; },
+         [](InitialSettings& s) { s.sound_volume = 0.3; }},
+        {"volume 1.0", [](SavedData& d) { d.sound_volume = 1.0; },
+         [](InitialSettings& s) { s.sound_volume = 1.0; }},
+        {"snooze 0", [](SavedData& d) { d.snooze_duration = 0; }, none},
+        {"snooze 7", [](SavedData& d) { d.snooze_duration = 7; },
+         [](InitialSettings& s) { s.snooze_duration = 7; }},
+        {"idle minutes 0", [](SavedData& d) { d.idle_minutes = 0; }, none},
+        {"idle minutes 12", [](SavedData& d) { d.idle_minutes = 12; },
+         [](InitialSettings& s) { s.idle_minutes = 12; }},
+        {"popup duration 0 stays 0", [](SavedData& d) { d.popup_duration = 0; },
+         [](InitialSettings& s) { s.popup_duration = 0; }},
+        {"popup duration 30", [](SavedData& d) { d.popup_duration = 30; },
+         [](InitialSettings& s) { s.popup_duration = 30; }},
+        {"popup size empty", [](SavedData& d) { d.popup_size = ""; }, none},
+        {"popup size with a capital", [](SavedData& d) { d.popup_size = "Large"; }, none},
+        {"popup size unknown", [](SavedData& d) { d.popup_size = "huge"; }, none},
+        {"popup size small", [](SavedData& d) { d.popup_size = "small"; },
+         [](InitialSettings& s) { s.popup_size = "small"; }},
+        {"popup size large", [](SavedData& d) { d.popup_size = "large"; },
+         [](InitialSettings& s) { s.popup_size = "large"; }},
+        {"older position name", [](SavedData& d) { d.popup_position = "Linksonder"; },
+         [](InitialSettings& s) { s.popup_position = "bottom-left"; }},
+        {"older name in other capitals kept", [](SavedData& d) { d.popup_position = "linksonder"; },
+         [](InitialSettings& s) { s.popup_position = "linksonder"; }},
+        {"unknown position kept", [](SavedData& d) { d.popup_position = "centre"; },
+         [](InitialSettings& s) { s.popup_position = "centre"; }},
+        {"empty position kept", [](SavedData& d) { d.popup_position = ""; },
+         [](InitialSettings& s) { s.popup_position = ""; }},
+        {"flags taken",
+         [](SavedData& d) {
+             d.sound_enabled = true;
+             d.dark_mode = true;
+             d.idle_pause = true;
+             d.fullscreen_pause = true;
+         },
+         [](InitialSettings& s) {
+             s.sound_enabled = true;
+             s.dark_mode = true;
+             s.idle_pause = true;
+             s.fullscreen_pause = true;
+         }},
+        {"six schedule days", [](SavedData& d) { d.schedule_days = std::vector<bool>(6, false); }, none},
+        {"eight schedule days", [](SavedData& d) { d.schedule_days = std::vector<bool>(8, false); }, none},
+        {"seven schedule days",
+         [](SavedData& d) { d.schedule_days = {false, true, true, true, true, true, false}; },
+         [](InitialSettings& s) { s.schedule.days = {false, true, true, true, true, true, false}; }},
+        {"empty schedule start keeps 09:00", [](SavedData& d) { d.schedule_end = "16:00"; },
+         [](InitialSettings& s) { s.schedule.end = "16:00"; }},
+        {"schedule start and end",
+         [](SavedData& d) {
+             d.schedule_start = "07:15";
+             d.schedule_end = "15:30";
+         },
+         [](InitialSettings& s) {
+             s.schedule.start = "07:15";
+             s.schedule.end = "15:30";
+         }},
+        {"schedule on with no other schedule key", [](SavedData& d) { d.schedule_enabled = true; },
+         [](InitialSettings& s) { s.schedule.enabled = true; }},
+        {"built-in flag and interval from the maps",
+         [](SavedData& d) {
+             d.reminder_enabled = {{"water", false}, {"nek", true}};
+             d.reminder_intervals = {{"water", 600}, {"kaak", 60}};
+         },
+         [](InitialSettings& s) {
+             s.reminders["water"].enabled = false;
+             s.reminders["water"].interval_secs = 600;
+             s.reminders["nek"].enabled = true;
+             s.reminders["kaak"].interval_secs = 60;
+         }},
+        {"map keys that name no reminder are ignored",
+         [](SavedData& d) {
+             d.reminder_enabled = {{"custom_gone", true}};
+             d.reminder_intervals = {{"custom_gone", 5}};
+         },
+         none},
+        {"custom reminder added with its own flag and interval",
+         [](SavedData& d) {
+             d.custom_reminders = {{"custom_thee", "Thee", "Zet thee", 900, true}};
+             d.reminder_enabled = {{"custom_thee", false}};
+             d.reminder_intervals = {{"custom_thee", 1}};
+         },
+         [](InitialSettings& s) { s.reminders["custom_thee"] = custom("Thee", "Zet thee", 900, true); }},
+        {"custom reminder under water replaces the built-in",
+         [](SavedData& d) {
+             d.custom_reminders = {{"water", "Mijn water", "Drink", 77, false}};
+             d.reminder_enabled = {{"water", true}};
+             d.reminder_intervals = {{"water", 5}};
+         },
+         [](InitialSettings& s) { s.reminders["water"] = custom("Mijn water", "Drink", 77, false); }},
+        {"two custom reminders with one key: the later wins",
+         [](SavedData& d) {
+             d.custom_reminders = {{"custom_a", "First", "1", 10, true},
+                                   {"custom_a", "Second", "2", 20, false}};
+         },
+         [](InitialSettings& s) { s.reminders["custom_a"] = custom("Second", "2", 20, false); }},
+    };
+    for (const auto& c : cases) {
+        SavedData stored = base_record();
+        c.stored(stored);
+        InitialSettings expected = defaults();
+        c.expected(expected);
+        EXPECT_EQ(initial_settings(stored, builtin_catalogue()), expected) << c.name;
+    }
+}
+
+TEST(InitialSettings, NoRecordGivesTheCatalogueAndDefaults) {
+    InitialSettings s = initial_settings(std::nullopt, builtin_catalogue());
+    EXPECT_EQ(s, defaults());
+    EXPECT_EQ(s.popup_duration, 5u);
+    EXPECT_EQ(s.popup_position, "top-right");
+    EXPECT_EQ(s.popup_size, "medium");
+    EXPECT_EQ(s.snooze_duration, 5u);
+    EXPECT_EQ(s.language, "nl");
+    EXPECT_EQ(s.sound_volume, 0.5);
+    EXPECT_EQ(s.schedule, default_schedule());
+}
+
+TEST(InitialSettings, UsesTheGivenCatalogue) {
+    std::vector<CatalogueEntry> cat = {{"a", 10, true, {MessageVariant{"1", "2", "3", "4", "5", "6"}}},
+                                       {"b", 20, false, {}}};
+    SavedData d = base_record();
+    d.reminder_enabled = {{"b", true}, {"water", false}};
+    InitialSettings s = initial_settings(d, cat);
+    ASSERT_EQ(s.reminders.size(), 2u);
+    EXPECT_TRUE(s.reminders.at("a").enabled);
+    EXPECT_EQ(s.reminders.at("a").messages.size(), 1u);
+    EXPECT_TRUE(s.reminders.at("b").enabled);
+    EXPECT_EQ(s.reminders.at("b").interval_secs, 20u);
+}
+
+TEST(KeepNewestDays, DropsTheSmallestKeysByteOrder) {
+    TrackingData t;
+    for (const char* day : {"2026-01-02", "2025-12-31", "2026-01-01", "2026-01-01x", "\xC3\xA9", "Z"})
+        t.days[day].done["water"] = 1;
+    keep_newest_days(t, 3);
+    std::vector<std::string> kept;
+    for (const auto& [day, stats] : t.days) kept.push_back(day);
+    // "2026-01-01" sorts before "2026-01-01x" (prefix first); the byte 0xC3 after every ASCII key.
+    EXPECT_EQ(kept, (std::vector<std::string>{"2026-01-02", "Z", "\xC3\xA9"}));
+    keep_newest_days(t, 400);
+    EXPECT_EQ(t.days.size(), 3u);
+}
+
+class StartupFiles : public ::testing::Test {
+protected:
+    testing::TempFolder tmp;
+    DataPaths paths() {
+        DataPaths p;
+        p.data_folder = tmp.path() / "Wempo";
+        p.settings = p.data_folder / "settings.json";
+        p.tracking = p.data_folder / "tracking.json";
+        return p;
+    }
+};
+
+void expect_defaults(TivoloState& s) {
+    EXPECT_EQ(s.reminders->get(), builtin_reminder_table());
+    EXPECT_EQ(s.popup_duration->get(), 5u);
+    EXPECT_EQ(s.popup_position->get(), "top-right");
+    EXPECT_EQ(s.popup_size->get(), "medium");
+    EXPECT_FALSE(s.sound_enabled->load());
+    EXPECT_FALSE(s.dark_mode->load());
+    EXPECT_EQ(s.snooze_duration->get(), 5u);
+    EXPECT_FALSE(s.idle_pause->load());
+    EXPECT_EQ(s.idle_minutes->get(), 5u);
+    EXPECT_FALSE(s.fullscreen_pause->load());
+    EXPECT_EQ(s.language->get(), "nl");
+    EXPECT_EQ(s.sound_volume->get(), 0.5);
+    EXPECT_EQ(s.schedule->get(), default_schedule());
+}
+
+TEST_F(StartupFiles, FirstStartCreatesNothingAndHoldsDefaults) {
+    auto s = load_initial_state(paths());
+    expect_defaults(*s);
+    EXPECT_EQ(s->tracking->get(), TrackingData{});
+    EXPECT_EQ(s->settings_path->get(), paths().settings);
+    EXPECT_EQ(s->tracking_path->get(), paths().tracking);
+    EXPECT_FALSE(s->active->load());
+    EXPECT_FALSE(s->dnd_until->get().has_value());
+    EXPECT_TRUE(s->snoozed_until->get().empty());
+    EXPECT_FALSE(fs::exists(paths().data_folder));
+}
+
+TEST_F(StartupFiles, StoredFilesAreApplied) {
+    fs::create_directories(paths().data_folder);
+    fs::copy_file(std::string(WEMPO_FIXTURES_DIR) + "/settings_pretty.json", paths().settings);
+    fs::copy_file(std::string(WEMPO_FIXTURES_DIR) + "/tracking_pretty.json", paths().tracking);
+    auto s = load_initial_state(paths());
+    EXPECT_EQ(s->popup_duration->get(), 8u);
+    EXPECT_EQ(s->popup_position->get(), "bottom-left");
+    EXPECT_EQ(s->popup_size->get(), "large");
+    EXPECT_TRUE(s->dark_mode->load());
+    EXPECT_TRUE(s->sound_enabled->load());
+    EXPECT_EQ(s->snooze_duration->get(), 10u);
+    EXPECT_TRUE(s->idle_pause->load());
+    EXPECT_EQ(s->idle_minutes->get(), 15u);
+    EXPECT_EQ(s->language->get(), "es");
+    EXPECT_EQ(s->sound_volume->get(), 0.35);
+    EXPECT_EQ(s->schedule->get(),
+              (Schedule{"08:30", "17:45", {true, true, true, true, true, false, false}, true}));
+    auto table = s->reminders->get();
+    EXPECT_EQ(table.size(), 12u);
+    EXPECT_FALSE(table.at("ogen").enabled);
+    EXPECT_EQ(table.at("custom_thee").interval_secs, 5400u);
+    EXPECT_EQ(s->tracking->get().today, "2026-03-02");
+    EXPECT_EQ(s->tracking->get().days.at("2026-03-02").snoozed.at("ogen"), 2u);
+}
+
+TEST_F(StartupFiles, BadSettingsFilesAreIgnoredWholeAndLeftOnDisk) {
+    std::string good = testing::read_bytes(std::string(WEMPO_FIXTURES_DIR) + "/settings_pretty.json");
+    std::string no_position = good;
+    no_position.erase(no_position.find("  \"popup_position\""),
+                      std::string("  \"popup_position\": \"bottom-left\",\n").size());
+    std::string null_dark = good;
+    null_dark.replace(null_dark.find("\"dark_mode\": true"), 17, "\"dark_mode\": null");
+    std::string bad_utf8 = good;
+    bad_utf8.replace(bad_utf8.find("\"es\""), 4, "\"e\xFF\"");
+    const std::pair<const char*, std::string> cases[] = {
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"byte-order mark", "\xEF\xBB\xBF" + good},
+        {"text after the record", good + "\n}"},
+        {"without popup_position", no_position},
+        {"null for an optional field", null_dark},
+        {"invalid UTF-8", bad_utf8},
+        {"an array", "[]"},
+        {"empty file", ""},
+    };
+    ASSERT_NE(no_position, good);
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        fs::create_directories(paths().data_folder);
+        testing::write_bytes(paths().settings, bytes);
+        auto s = load_initial_state(paths());
+        expect_defaults(*s);
+        EXPECT_EQ(testing::read_bytes(paths().settings), bytes);
+    }
+}
+
+TEST_F(StartupFiles, SettingsPathThatIsAFolderGivesDefaults) {
+    fs::create_directories(paths().settings);
+    fs::create_directories(paths().tracking);
+    auto s = load_initial_state(paths());
+    expect_defaults(*s);
+    EXPECT_EQ(s->tracking->get(), TrackingData{});
+}
+
+TEST_F(StartupFiles, KeepsTheNewest400DaysInMemoryOnly) {
+    TrackingData t;
+    t.today = "2026-12-31";
+    std::vector<std::string> keys;
+    for (int i = 0; i < 405; ++i) {
+        char day[16];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", 2024 + i / 336, 1 + (i / 28) % 12, 1 + i % 28);
+        keys.push_back(day);
+        t.days[day].done["water"] = static_cast<std::uint32_t>(i);
+    }
+    ASSERT_EQ(t.days.size(), 405u);
+    fs::create_directories(paths().data_folder);
+    std::string bytes = write_tracking_data(t, JsonForm::Pretty);
+    testing::write_bytes(paths().tracking, bytes);
+
+    auto s = load_initial_state(paths());
+    TrackingData loaded = s->tracking->get();
+    EXPECT_EQ(loaded.days.size(), 400u);
+    EXPECT_EQ(loaded.today, "2026-12-31");
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(loaded.days.count(keys[i]), 0u) << keys[i];
+    for (std::size_t i = 5; i < keys.size(); ++i) EXPECT_EQ(loaded.days.count(keys[i]), 1u) << keys[i];
+    EXPECT_EQ(testing::read_bytes(paths().tracking), bytes);
+}
+
+TEST_F(StartupFiles, BadTrackingFilesGiveEmptyStatistics) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"one bad count", R"({"today":"d","days":{"d":{"done":{"w":-1},"snoozed":{},"skipped":{}}}})"},
+        {"byte-order mark", "\xEF\xBB\xBF{\"today\":\"d\",\"days\":{}}"},
+        {"invalid UTF-8", "{\"today\":\"\xC3\",\"days\":{}}"},
+        {"wrong type", R"({"today":1,"days":{}})"},
+        {"truncated", R"({"today":"d","days":{"d":{"done":{)"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        fs::create_directories(paths().data_folder);
+        testing::write_bytes(paths().tracking, bytes);
+        auto s = load_initial_state(paths());
+        EXPECT_EQ(s->tracking->get(), TrackingData{});
+        EXPECT_EQ(testing::read_bytes(paths().tracking), bytes);
+    }
+}
+
+class DataFolder : public ::testing::Test {
+protected:
+    testing::TempFolder tmp;
+};
+
+TEST_F(DataFolder, NeitherFolderExists) {
+    DataPaths p = resolve_data_folder(tmp.path());
+    EXPECT_EQ(p.data_folder, tmp.path() / "Wempo");
+    EXPECT_EQ(p.settings, tmp.path() / "Wempo" / "settings.json");
+    EXPECT_EQ(p.tracking, tmp.path() / "Wempo" / "tracking.json");
+    EXPECT_FALSE(fs::exists(p.data_folder));
+    EXPECT_FALSE(fs::exists(tmp.path() / "Tivolo"));
+}
+
+TEST_F(DataFolder, OnlyTheOlderFolderIsMovedAndItsFilesUsed) {
+    fs::create_directories(tmp.path() / "Tivolo");
+    fs::copy_file(std::string(WEMPO_FIXTURES_DIR) + "/settings_pretty.json",
+                  tmp.path() / "Tivolo" / "settings.json");
+    DataPaths p = resolve_data_folder(tmp.path());
+    EXPECT_FALSE(fs::exists(tmp.path() / "Tivolo"));
+    EXPECT_TRUE(fs::exists(p.settings));
+    EXPECT_EQ(load_initial_state(p)->popup_duration->get(), 8u);
+}
+
+TEST_F(DataFolder, BothFoldersExist) {
+    fs::create_directories(tmp.path() / "Tivolo");
+    fs::create_directories(tmp.path() / "Wempo");
+    testing::write_bytes(tmp.path() / "Tivolo" / "settings.json", "{}");
+    DataPaths p = resolve_data_folder(tmp.path());
+    EXPECT_TRUE(fs::exists(tmp.path() / "Tivolo" / "settings.json"));
+    EXPECT_FALSE(fs::exists(p.settings));
+}
+
+TEST_F(DataFolder, FailedMoveIsIgnored) {
+    fs::create_directories(tmp.path() / "Tivolo");
+    // A dangling link: its metadata cannot be read, and a folder cannot be renamed over it.
+    fs::create_symlink(tmp.path() / "nowhere", tmp.path() / "Wempo");
+    DataPaths p = resolve_data_folder(tmp.path());
+    EXPECT_EQ(p.data_folder, tmp.path() / "Wempo");
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "Tivolo"));
+}
+
+TEST_F(DataFolder, NoRoamingFolderUsesTheWorkingFolder) {
+    DataPaths p = resolve_data_folder(std::nullopt);
+    EXPECT_EQ(p.data_folder, fs::path(".") / "Wempo");
+    EXPECT_EQ(p.settings, fs::path(".") / "Wempo" / "settings.json");
+    EXPECT_EQ(p.tracking, fs::path(".") / "Wempo" / "tracking.json");
+}
+
+}  // namespace
+}  // namespace wempo
