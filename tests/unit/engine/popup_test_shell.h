@@ -51,6 +51,13 @@ public:
             if (s.what == "prepare") out.push_back(s.data.at("type").get<std::string>());
         return out;
     }
+    // The PopupData of every prepare script so far, in order.
+    std::vector<nlohmann::json> prepared_data() {
+        std::vector<nlohmann::json> out;
+        for (auto& s : stamps())
+            if (s.what == "prepare") out.push_back(s.data);
+        return out;
+    }
     std::vector<MonoTime> times_of(const std::string& what) {
         std::vector<MonoTime> out;
         for (auto& s : stamps())

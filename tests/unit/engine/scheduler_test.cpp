@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include "core/state.h"
+#include "engine/scheduler_pass.h"
+#include "scheduler_test_fixture.h"
+
+namespace wempo {
+namespace {
+
+using testing::make_reminder;
+using testing::ms_between;
+using testing::SchedulerTest;
+
+using Scheduler = SchedulerTest;
+
+TEST_F(Scheduler, AStartFiresNothingAtOnce) {
+    // Whether the starter's second store (restart_timers) has landed when
+    // the first pass after the start runs.
+    for (bool restart_stored : {true, false}) {
+        SCOPED_TRACE(restart_stored ? "restart stored" : "only active stored");
+        shell.clear_stamps();
+        add("a", make_reminder(60));
+        add("b", make_reminder(90));
+        add("c", make_reminder(30, false));
+        auto s = make_scheduler();
+        start();
+        tick_until_popups(s, 3);  // countdowns have run once
+        ASSERT_EQ(shell.prepared_types().size(), 3u);
+        state->active->store(false);
+        EXPECT_EQ(s.tick(), PassOutcome::Stopped);
+        shell.manual_clock.advance(std::chrono::hours(5));  // every old countdown has run out
+
+        shell.clear_stamps();
+        state->active->store(true);
+        if (restart_stored) state->restart_timers->store(true);
+        EXPECT_EQ(s.tick(), PassOutcome::Restarted);
+        EXPECT_TRUE(shell.stamps().empty());
+        if (!restart_stored) {
+            state->restart_timers->store(true);  // the starter's second store lands late
+            EXPECT_EQ(s.tick(), PassOutcome::Restarted);
+            EXPECT_TRUE(shell.stamps().empty());
+        }
+        MonoTime t0 = now();
+
+        while (now() - t0 < std::chrono::seconds(100)) s.tick();
+        auto stamps = shell.stamps();
+        std::map<std::string, MonoTime> first;
+        for (auto& st : stamps)
+            if (st.what == "prepare") first.emplace(st.data.at("type").get<std::string>(), st.at);
+        ASSERT_EQ(first.count("a"), 1u);
+        ASSERT_EQ(first.count("b"), 1u);
+        EXPECT_EQ(first.count("c"), 0u);
+        EXPECT_GE(ms_between(t0, first["a"]), 60000);
+        EXPECT_LT(ms_between(t0, first["a"]), 61000);
+        EXPECT_GE(ms_between(t0, first["b"]), 90000);
+        EXPECT_LT(ms_between(t0, first["b"]), 92000);
+    }
+}
+
+TEST_F(Scheduler, StartDuringDoNotDisturbPublishesNothingUntilItEnds) {
+    add("a", make_reminder(60));
+    auto s = make_scheduler();
+    MonoTime dnd_end = now() + std::chrono::minutes(10);
+    state->dnd_until->set(dnd_end);
+    start();
+    int passes = 0;
+    while (now() + Millis{1000} < dnd_end) {
+        EXPECT_EQ(s.tick(), PassOutcome::DoNotDisturb);
+        EXPECT_FALSE(next_due().get().has_value());
+        ++passes;
+    }
+    EXPECT_GT(passes, 500);
+    EXPECT_TRUE(state->restart_timers->load());  // still pending
+    EXPECT_EQ(s.tick(), PassOutcome::Restarted);
+    MonoTime t0 = now();
+    auto due = next_due().get();
+    ASSERT_TRUE(due.has_value());
+    EXPECT_EQ(due->at("a"), (DueEntry{unix_millis(shell.manual_clock.unix_time_now()), 60000}));
+    EXPECT_FALSE(state->restart_timers->load());
+
+    tick_until_popups(s, 1);
+    ASSERT_EQ(shell.prepared_types(), std::vector<std::string>{"a"});
+    auto at = shell.times_of("prepare").at(0);
+    EXPECT_GE(ms_between(t0, at), 60000);
+    EXPECT_LT(ms_between(t0, at), 61000);
+}
+
+TEST_F(Scheduler, TwoDueRemindersFireInOnePassWithTheGapBetween) {
+    add("a", make_reminder(60));
+    add("b", make_reminder(60));
+    auto s = make_scheduler();
+    start();
+    EXPECT_EQ(s.tick(), PassOutcome::Restarted);
+    for (int i = 0; i < 59; ++i) s.tick();
+    EXPECT_TRUE(shell.stamps().empty());
+    EXPECT_EQ(s.tick(), PassOutcome::Walked);  // the one pass
+    auto types = shell.prepared_types();
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<std::string>{"a", "b"}));
+    auto shows = shell.times_of("show");
+    auto hides = shell.times_of("hide");
+    ASSERT_EQ(shows.size(), 2u);
+    ASSERT_EQ(hides.size(), 4u);
+    EXPECT_GE(ms_between(hides[1], shows[1]), 5000);
+    EXPECT_LT(ms_between(hides[1], shows[1]), 5400);
+}
+
+TEST_F(Scheduler, AReminderDueWhileAnotherPopupIsUpWaitsForTheNextPass) {
+    state->popup_duration->set(5);
+    add("a", make_reminder(60));
+    add("b", make_reminder(63));  // comes due while a's popup is up
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    for (int i = 0; i < 59; ++i) s.tick();
+    s.tick();
+    EXPECT_EQ(shell.prepared_types(), std::vector<std::string>{"a"});
+    s.tick();
+    EXPECT_EQ(shell.prepared_types(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(Scheduler, ASnoozeThatRunsOutFiresAtOnce) {
+    const struct {
+        std::uint64_t interval;
+        int snooze_secs;
+    } cases[] = {{60, 300}, {3600, 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval);
+        reset_process_tables();
+        shell.clear_stamps();
+        state->reminders->set({});
+        add("a", make_reminder(c.interval));
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        MonoTime t0 = now();
+        state->snoozed_until->set({{"a", t0 + std::chrono::seconds(c.snooze_secs)}});
+        tick_until_popups(s, 1, 4000);
+        ASSERT_EQ(shell.prepared_types(), std::vector<std::string>{"a"});
+        auto at = shell.times_of("prepare").at(0);
+        EXPECT_GE(ms_between(t0, at), c.snooze_secs * 1000);
+        EXPECT_LT(ms_between(t0, at), c.snooze_secs * 1000 + 1200);
+        EXPECT_TRUE(state->snoozed_until->get().empty());
+    }
+}
+
+TEST_F(Scheduler, SnoozedOncePopupsWaitThroughPauses) {
+    enum Hold { Outside, Idle, FullScreen, DoNotDisturb };
+    for (Hold hold : {Outside, Idle, FullScreen, DoNotDisturb}) {
+        SCOPED_TRACE(static_cast<int>(hold));
+        reset_process_tables();
+        shell.clear_stamps();
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        state->snoozed_once->set({SnoozedOnce{"Call", "mom", now() + std::chrono::seconds(10)}});
+        state->idle_pause->store(hold == Idle);
+        state->idle_minutes->set(1);
+        idle_seconds = hold == Idle ? 600 : 0;
+        state->fullscreen_pause->store(hold == FullScreen);
+        fullscreen = hold == FullScreen;
+        state->outside_active->store(hold == Outside);
+        if (hold == DoNotDisturb) state->dnd_until->set(now() + std::chrono::seconds(61));
+        for (int i = 0; i < 60; ++i)
+            EXPECT_EQ(s.tick(), hold == DoNotDisturb ? PassOutcome::DoNotDisturb : PassOutcome::Paused);
+        EXPECT_TRUE(shell.stamps().empty());
+        EXPECT_EQ(state->snoozed_once->get().size(), 1u);
+
+        state->idle_pause->store(false);
+        state->fullscreen_pause->store(false);
+        state->outside_active->store(false);
+        state->dnd_until->set(std::nullopt);
+        EXPECT_EQ(s.tick(), PassOutcome::Walked);
+        ASSERT_EQ(shell.prepared_types(), std::vector<std::string>{"once"});
+        auto data = shell.prepared_data().at(0);
+        EXPECT_EQ(data.at("title"), "Call");
+        EXPECT_EQ(data.at("subtitle"), "mom");
+        EXPECT_TRUE(state->snoozed_once->get().empty());
+    }
+}
+
+TEST_F(Scheduler, AStopDropsTheDueSnoozedOncePopups) {
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    MonoTime later = now() + std::chrono::hours(1);
+    state->snoozed_once->set({SnoozedOnce{"A", "a", now()}, SnoozedOnce{"B", "b", now()},
+                              SnoozedOnce{"C", "c", later}, SnoozedOnce{"D", "d", now()}});
+    shell.manual_clock.set_on_sleep([&](MonoTime) {
+        if (!shell.times_of("show").empty()) state->active->store(false);
+    });
+    EXPECT_EQ(s.tick(), PassOutcome::Walked);
+    shell.manual_clock.set_on_sleep(nullptr);
+    EXPECT_EQ(shell.prepared_types(), std::vector<std::string>{"once"});
+    EXPECT_EQ(shell.prepared_data().at(0).at("title"), "A");
+    auto rest = state->snoozed_once->get();
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].title, "C");
+    EXPECT_EQ(s.tick(), PassOutcome::Stopped);
+    EXPECT_FALSE(next_due().get().has_value());
+}
+
+TEST_F(Scheduler, PausedPassesPublishFullLengths) {
+    const struct {
+        const char* name;
+        bool idle_pause;
+        std::uint64_t idle_minutes;
+        std::uint64_t idle;
+        bool fs_pause;
+        bool fs;
+        bool outside;
+        bool paused;
+        int fs_calls;
+    } cases[] = {
+        {"away exactly the limit", true, 1, 60, true, true, false, true, 0},
+        {"a second short of it", true, 1, 59, false, false, false, false, 0},
+        {"0 minutes always away", true, 0, 0, false, false, false, true, 0},
+        {"idle pause off", false, 0, 100000, false, false, false, false, 0},
+        {"full screen", false, 5, 0, true, true, false, true, 1},
+        {"full screen pause off", false, 5, 0, false, true, false, false, 0},
+        {"outside the work hours", false, 5, 0, false, false, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_process_tables();
+        state = make_default_state();
+        state->tracking_path->set(dir / "tracking.json");
+        add("a", make_reminder(600));
+        add("b", make_reminder(1200));
+        add("c", make_reminder(60, false));
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        for (int i = 0; i < 30; ++i) s.tick();
+        state->idle_pause->store(c.idle_pause);
+        state->idle_minutes->set(c.idle_minutes);
+        idle_seconds = c.idle;
+        state->fullscreen_pause->store(c.fs_pause);
+        fullscreen = c.fs;
+        state->outside_active->store(c.outside);
+        fullscreen_calls = 0;
+
+        EXPECT_EQ(s.tick(), c.paused ? PassOutcome::Paused : PassOutcome::Walked);
+        EXPECT_EQ(fullscreen_calls.load(), c.fs_calls);
+        std::uint64_t wall = unix_millis(shell.manual_clock.unix_time_now());
+        auto due = next_due().get();
+        ASSERT_TRUE(due.has_value());
+        ASSERT_EQ(due->size(), 2u);  // the disabled one is never published
+        if (c.paused) {
+            EXPECT_EQ(due->at("a"), (DueEntry{wall, 600000}));
+            EXPECT_EQ(due->at("b"), (DueEntry{wall, 1200000}));
+            for (const auto& key : {"a", "b", "c"}) EXPECT_EQ(s.last_shown().at(key), now()) << key;
+        } else {
+            EXPECT_EQ(due->at("a"), (DueEntry{wall - 31000, 600000}));
+        }
+    }
+}
+
+TEST_F(Scheduler, OnlyAFullPopupWhileRunningCountsDone) {
+    add("a", make_reminder(60));
+    auto s = make_scheduler();
+    start();
+    s.tick();
+
+    tick_until_popups(s, 1);
+    EXPECT_EQ(done_count("a"), 1u);
+    auto last = last_done_ms().get();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->at("a"), unix_millis(shell.manual_clock.unix_time_now()));
+
+    // Snoozed or skipped while it is up.
+    shell.manual_clock.set_on_sleep([&](MonoTime) {
+        if (shell.times_of("show").size() == 2) state->popup_dismissed->store(true);
+    });
+    tick_until_popups(s, 2);
+    EXPECT_EQ(done_count("a"), 1u);
+
+    // Stopped while it is up.
+    shell.manual_clock.set_on_sleep([&](MonoTime) {
+        if (shell.times_of("show").size() == 3) state->active->store(false);
+    });
+    tick_until_popups(s, 3);
+    shell.manual_clock.set_on_sleep(nullptr);
+    EXPECT_EQ(shell.prepared_types().size(), 3u);
+    EXPECT_EQ(done_count("a"), 1u);
+    EXPECT_EQ(last_done_ms().get()->at("a"), last->at("a"));
+}
+
+TEST_F(Scheduler, TextsFollowTheWallClockSecondAndTheLanguage) {
+    const struct {
+        std::string language;
+        int second;  // wall-clock second mod 3 picks the variant
+        bool custom;
+        std::string title, subtitle;
+    } cases[] = {
+        {"en", 1, false, "en t1", "en s1"}, {"es", 2, false, "es t2", "es s2"},
+        {"nl", 0, false, "nl t0", "nl s0"}, {"EN", 1, false, "nl t1", "nl s1"},
+        {"", 2, false, "nl t2", "nl s2"},   {"en-GB", 0, false, "nl t0", "nl s0"},
+        {"en", 1, true, "Mine", "My line"}, {"es", 0, true, "Mine", "My line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language + " " + std::to_string(c.second));
+        reset_process_tables();
+        shell.clear_stamps();
+        Reminder r = make_reminder(0, true, 3);
+        if (c.custom) {
+            r.custom_title = "Mine";
+            r.custom_subtitle = "My line";
+        }
+        state->reminders->set({{"k", r}});
+        state->language->set(c.language);
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        // The next tick sleeps a second, then fires at once.
+        shell.manual_clock.set_wall(WallTime{} + std::chrono::seconds(3'000'000'000 + c.second - 1));
+        s.tick();
+        ASSERT_EQ(shell.prepared_types(), std::vector<std::string>{"k"});
+        auto data = shell.prepared_data().at(0);
+        EXPECT_EQ(data.at("title"), c.title);
+        EXPECT_EQ(data.at("subtitle"), c.subtitle);
+    }
+}
+
+TEST_F(Scheduler, PopupSettingsAreReadAfreshForEveryPopup) {
+    add("a", make_reminder(0));
+    add("b", make_reminder(0));
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    shell.manual_clock.set_on_sleep([&](MonoTime) {
+        if (shell.times_of("show").size() == 1) {
+            state->popup_size->set("large");
+            state->dark_mode->store(true);
+            state->popup_duration->set(2);
+        }
+    });
+    s.tick();
+    shell.manual_clock.set_on_sleep(nullptr);
+    auto scripts = shell.scripts_snapshot();
+    std::vector<std::string> prepares;
+    for (auto& sc : scripts)
+        if (sc.find("showPopup(") != std::string::npos) prepares.push_back(sc);
+    ASSERT_EQ(prepares.size(), 2u);
+    EXPECT_NE(prepares[0].find("remove('dark'); document.body.dataset.size='medium'"), std::string::npos);
+    EXPECT_NE(prepares[1].find("add('dark'); document.body.dataset.size='large'"), std::string::npos);
+    EXPECT_NE(prepares[1].find("\"duration\":2000"), std::string::npos);
+}
+
+TEST_F(Scheduler, AStartDuringAWalkEndsIt) {
+    add("a", make_reminder(0));
+    add("b", make_reminder(0));
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    // Reminders are stopped and started again while a's popup is up.
+    shell.manual_clock.set_on_sleep([&](MonoTime) {
+        if (shell.times_of("show").size() == 1 && !state->restart_timers->load()) start();
+    });
+    EXPECT_EQ(s.tick(), PassOutcome::Walked);
+    shell.manual_clock.set_on_sleep(nullptr);
+    EXPECT_EQ(shell.prepared_types(), std::vector<std::string>{"a"});
+    EXPECT_EQ(s.tick(), PassOutcome::Restarted);
+}
+
+TEST_F(Scheduler, AReminderAddedWhileRunningFiresInTheNextPass) {
+    add("a", make_reminder(3600));
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    s.tick();
+    add("custom_1", make_reminder(3600));
+    s.tick();
+    EXPECT_EQ(shell.prepared_types(), std::vector<std::string>{"custom_1"});
+}
+
+TEST(RebuildNextDue, PublishesEnabledRemindersWithACountdown) {
+    testing::TimedShell shell;
+    reset_process_tables();
+    Clock& clock = shell.clock();
+    shell.manual_clock.set_wall(WallTime{} + std::chrono::seconds(2'000'000));
+    MonoTime now = clock.monotonic_now();
+    LastShown last_shown{{"a", now - Millis{1500}},
+                         {"b", now + std::chrono::seconds(5)},
+                         {"d", now - Millis{1}},
+                         {"gone", now}};
+    ReminderTable table{{"a", make_reminder(60)},
+                        {"b", make_reminder(30)},
+                        {"c", make_reminder(10)},
+                        {"d", make_reminder(10, false)}};
+    rebuild_next_due(clock, last_shown, table);
+    const std::uint64_t wall = 2'000'000'000;
+    EXPECT_EQ(next_due().get(), (DueTable{{"a", {wall - 1500, 60000}}, {"b", {wall, 30000}}}));
+
+    // A wall clock nearer the epoch than the elapsed time gives start 0.
+    shell.manual_clock.set_wall(WallTime{} + std::chrono::seconds(1));
+    rebuild_next_due(clock, {{"a", now - std::chrono::seconds(5)}}, table);
+    EXPECT_EQ(next_due().get(), (DueTable{{"a", {0, 60000}}}));
+    reset_process_tables();
+}
+
+}  // namespace
+}  // namespace wempo
