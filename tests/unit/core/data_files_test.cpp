@@ -1,0 +1,210 @@
+#include "core/data_files.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "core/catalogue.h"
+#include "core/settings_format.h"
+#include "core/tracking_format.h"
+#include "temp_folder.h"
+
+namespace wempo {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TemporaryTwin, ReplacesTheExtension) {
+    EXPECT_EQ(temporary_twin("/a/settings.json"), fs::path("/a/settings.json.tmp"));
+    EXPECT_EQ(temporary_twin("/a/tracking.json"), fs::path("/a/tracking.json.tmp"));
+    EXPECT_EQ(temporary_twin("notes"), fs::path("notes.json.tmp"));
+}
+
+class AtomicWrite : public ::testing::Test {
+protected:
+    testing::TempFolder tmp;
+};
+
+TEST_F(AtomicWrite, CreatesMissingFoldersAndLeavesNoTemporaryFile) {
+    fs::path target = tmp.path() / "a" / "b" / "Wempo" / "settings.json";
+    write_json_atomic(target, "{\n}");
+    EXPECT_EQ(testing::read_bytes(target), "{\n}");
+    EXPECT_FALSE(fs::exists(temporary_twin(target)));
+}
+
+TEST_F(AtomicWrite, ReplacesTheTargetAndAStaleTemporaryFile) {
+    fs::path target = tmp.path() / "settings.json";
+    testing::write_bytes(target, "old");
+    testing::write_bytes(temporary_twin(target), std::string(10000, 'x'));
+    for (FlushMode mode : {FlushMode::ToDisk, FlushMode::None}) {
+        write_json_atomic(target, "new", mode);
+        EXPECT_EQ(testing::read_bytes(target), "new");
+        EXPECT_FALSE(fs::exists(temporary_twin(target)));
+        testing::write_bytes(target, "old");
+    }
+}
+
+TEST_F(AtomicWrite, FailuresAreDroppedAndTheTargetKeepsItsContent) {
+    // Running as root ignores file permissions, so each failure is made from
+    // the file system's shape instead.
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path&)> arrange;  // returns the target
+        std::function<void(const fs::path&)> check;
+    };
+    const Case cases[] = {
+        {"parent is a regular file",
+         [](const fs::path& root) {
+             testing::write_bytes(root / "file", "x");
+             return root / "file" / "Wempo" / "settings.json";
+         },
+         [](const fs::path& target) {
+             EXPECT_FALSE(fs::exists(target));
+             EXPECT_EQ(testing::read_bytes(target.parent_path().parent_path()), "x");
+         }},
+        {"temporary path is a folder",
+         [](const fs::path& root) {
+             testing::write_bytes(root / "settings.json", "old");
+             fs::create_directories(root / "settings.json.tmp" / "inside");
+             return root / "settings.json";
+         },
+         [](const fs::path& target) { EXPECT_EQ(testing::read_bytes(target), "old"); }},
+        {"target is a folder: the rename fails, the temporary file keeps the new content",
+         [](const fs::path& root) {
+             fs::create_directories(root / "settings.json" / "inside");
+             return root / "settings.json";
+         },
+         [](const fs::path& target) {
+             EXPECT_TRUE(fs::is_directory(target));
+             EXPECT_EQ(testing::read_bytes(temporary_twin(target)), "new");
+         }},
+        {"inside a read-only file system",
+         [](const fs::path&) { return fs::path("/proc/self/Wempo/settings.json"); },
+         [](const fs::path& target) { EXPECT_FALSE(fs::exists(target)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder root;
+        fs::path target = c.arrange(root.path());
+        EXPECT_NO_THROW(write_json_atomic(target, "new"));
+        c.check(target);
+    }
+}
+
+class SaveSettings : public ::testing::Test {
+protected:
+    testing::TempFolder tmp;
+    std::shared_ptr<TivoloState> state = make_default_state();
+    void SetUp() override {
+        state->reminders->set(builtin_reminder_table());
+        state->settings_path->set(tmp.path() / "Wempo" / "settings.json");
+    }
+    std::optional<SavedData> on_disk() { return load_settings(tmp.path() / "Wempo" / "settings.json"); }
+};
+
+TEST_F(SaveSettings, WritesEveryCellUnchangedInThePrettyForm) {
+    {
+        auto table = state->reminders->lock();
+        (*table)["custom_thee"] = Reminder{{}, "Thee", "Zet thee", 900, true};
+        (*table)["half_custom"] = Reminder{{}, "Only a title", std::nullopt, 60, false};
+        (*table)["water"].enabled = false;
+    }
+    state->popup_duration->set(0);
+    state->popup_position->set("Linksonder");
+    state->popup_size->set("Huge");
+    state->dark_mode->store(true);
+    state->idle_minutes->set(0);
+    state->language->set("xx");
+    state->sound_volume->set(7.5);
+    state->schedule->set(Schedule{"", "18:00", {true}, true});
+    save_settings(*state);
+
+    std::string text = testing::read_bytes(tmp.path() / "Wempo" / "settings.json");
+    auto d = read_saved_data(text);
+    ASSERT_TRUE(d.has_value()) << text;
+    EXPECT_EQ(text, write_saved_data(*d, JsonForm::Pretty));
+    EXPECT_EQ(d->reminder_enabled.size(), 13u);
+    EXPECT_EQ(d->reminder_intervals.size(), 13u);
+    EXPECT_FALSE(d->reminder_enabled.at("water"));
+    EXPECT_EQ(d->reminder_intervals.at("half_custom"), 60u);
+    EXPECT_EQ(d->custom_reminders,
+              (std::vector<SavedCustomReminder>{{"custom_thee", "Thee", "Zet thee", 900, true}}));
+    EXPECT_EQ(d->popup_duration, 0u);
+    EXPECT_EQ(d->popup_position, "Linksonder");
+    EXPECT_EQ(d->popup_size, "Huge");
+    EXPECT_TRUE(d->dark_mode);
+    EXPECT_EQ(d->idle_minutes, 0u);
+    EXPECT_EQ(d->language, "xx");
+    EXPECT_EQ(d->sound_volume, 7.5);
+    EXPECT_EQ(d->snooze_duration, 5u);
+    EXPECT_TRUE(d->schedule_enabled);
+    EXPECT_EQ(d->schedule_start, "");
+    EXPECT_EQ(d->schedule_end, "18:00");
+    EXPECT_EQ(d->schedule_days, std::vector<bool>{true});
+}
+
+TEST_F(SaveSettings, ToggledCustomReminderIsOffInBothPlaces) {
+    state->reminders->with([](ReminderTable& t) { t["custom_a"] = Reminder{{}, "A", "a", 300, true}; });
+    save_settings(*state);
+    state->reminders->with([](ReminderTable& t) { t["custom_a"].enabled = false; });
+    save_settings(*state);
+    auto d = on_disk();
+    ASSERT_TRUE(d.has_value());
+    EXPECT_FALSE(d->reminder_enabled.at("custom_a"));
+    ASSERT_EQ(d->custom_reminders.size(), 1u);
+    EXPECT_FALSE(d->custom_reminders[0].enabled);
+}
+
+TEST_F(SaveSettings, NoCustomRemindersGiveAnEmptyList) {
+    save_settings(*state);
+    std::string text = testing::read_bytes(tmp.path() / "Wempo" / "settings.json");
+    EXPECT_NE(text.find("\n  \"custom_reminders\": [],\n"), std::string::npos);
+}
+
+TEST_F(SaveSettings, UnwritableFolderDropsTheSaveAndKeepsTheState) {
+    testing::write_bytes(tmp.path() / "blocker", "x");
+    state->settings_path->set(tmp.path() / "blocker" / "Wempo" / "settings.json");
+    state->popup_duration->set(42);
+    EXPECT_NO_THROW(save_settings(*state));
+    EXPECT_EQ(state->popup_duration->get(), 42u);
+    EXPECT_EQ(testing::read_bytes(tmp.path() / "blocker"), "x");
+}
+
+TEST(LoadSettings, MissingFileOrAFolderGivesNone) {
+    testing::TempFolder tmp;
+    EXPECT_FALSE(load_settings(tmp.path() / "nothing.json").has_value());
+    EXPECT_FALSE(load_settings(tmp.path()).has_value());
+    EXPECT_FALSE(read_utf8_file(tmp.path()).has_value());
+    testing::write_bytes(tmp.path() / "f", "ok \xC3\xA9");
+    EXPECT_EQ(read_utf8_file(tmp.path() / "f"), "ok \xC3\xA9");
+    testing::write_bytes(tmp.path() / "f", "bad \xC3");
+    EXPECT_FALSE(read_utf8_file(tmp.path() / "f").has_value());
+}
+
+TEST(SaveTracking, ConcurrentSavesLeaveTheNewestCompleteRecord) {
+    testing::TempFolder tmp;
+    auto tracking = make_cell(TrackingData{});
+    auto path = make_cell(tmp.path() / "tracking.json");
+    constexpr int kPerThread = 40;
+    auto worker = [&](const std::string& key) {
+        for (int i = 0; i < kPerThread; ++i) {
+            tracking->with([&](TrackingData& t) { ++t.days["d"].done[key]; });
+            save_tracking(tracking, path);
+        }
+    };
+    std::thread a(worker, "water");
+    std::thread b(worker, "ogen");
+    a.join();
+    b.join();
+    std::string text = testing::read_bytes(tmp.path() / "tracking.json");
+    auto on_disk = read_tracking_data(text);
+    ASSERT_TRUE(on_disk.has_value()) << text;
+    EXPECT_EQ(*on_disk, tracking->get());
+    EXPECT_EQ(on_disk->days.at("d").done.at("water"), static_cast<std::uint32_t>(kPerThread));
+    EXPECT_EQ(on_disk->days.at("d").done.at("ogen"), static_cast<std::uint32_t>(kPerThread));
+    EXPECT_FALSE(fs::exists(tmp.path() / "tracking.json.tmp"));
+}
+
+}  // namespace
+}  // namespace wempo
