@@ -735,32 +735,33 @@ var TRANSLATIONS = {
   },
 };
 
-var LANG_STORAGE_KEY = "wempo_lang";
+// Helpers carry an i18n prefix: this file shares one global scope with each page's own script.
+var I18N_STORAGE_KEY = "wempo_lang";
 
-function isKnownLang(code) {
+function i18nIsKnownLang(code) {
   return code === "nl" || code === "en" || code === "es";
 }
 
 // Storage can be unavailable (private mode, an opaque origin); the texts must still work then.
-function readStoredLang() {
+function i18nReadStoredLang() {
   try {
-    return window.localStorage.getItem(LANG_STORAGE_KEY);
+    return window.localStorage.getItem(I18N_STORAGE_KEY);
   } catch (e) {
     return null;
   }
 }
 
-function writeStoredLang(code) {
+function i18nWriteStoredLang(code) {
   try {
-    window.localStorage.setItem(LANG_STORAGE_KEY, code);
+    window.localStorage.setItem(I18N_STORAGE_KEY, code);
   } catch (e) {
     // The language still changes for this page.
   }
 }
 
 var currentLang = (function () {
-  var stored = readStoredLang();
-  return isKnownLang(stored) ? stored : "nl";
+  var stored = i18nReadStoredLang();
+  return i18nIsKnownLang(stored) ? stored : "nl";
 })();
 
 function getLang() {
@@ -768,34 +769,34 @@ function getLang() {
 }
 
 function setLang(code) {
-  if (!isKnownLang(code)) return;
+  if (!i18nIsKnownLang(code)) return;
   currentLang = code;
-  writeStoredLang(code);
+  i18nWriteStoredLang(code);
 }
 
-function hasEntry(table, key) {
+function i18nHasEntry(table, key) {
   return !!table && Object.prototype.hasOwnProperty.call(table, key);
 }
 
 // Current language, then Dutch, then the key itself (callers test for the key to mean "no text").
 function t(key) {
   var own = TRANSLATIONS[currentLang];
-  if (hasEntry(own, key)) return own[key];
-  if (hasEntry(TRANSLATIONS.nl, key)) return TRANSLATIONS.nl[key];
+  if (i18nHasEntry(own, key)) return own[key];
+  if (i18nHasEntry(TRANSLATIONS.nl, key)) return TRANSLATIONS.nl[key];
   return key;
 }
 
-function structured(name) {
+function i18nStructured(name) {
   var own = TRANSLATIONS[currentLang];
-  return hasEntry(own, name) ? own[name] : TRANSLATIONS.nl[name];
+  return i18nHasEntry(own, name) ? own[name] : TRANSLATIONS.nl[name];
 }
 
 function quotes() {
-  return structured("quotes");
+  return i18nStructured("quotes");
 }
 
 function dayblockTexts() {
-  return structured("dayblock");
+  return i18nStructured("dayblock");
 }
 
 function timesLabel(count) {
