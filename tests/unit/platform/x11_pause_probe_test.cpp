@@ -1,0 +1,214 @@
+// The Linux pause tests against a real X server and window manager.
+// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's names.
+// clang-format off
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "x11_session.h"
+
+namespace wempo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class X11Probe : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!program_installed("Xvfb") || !program_installed("openbox") || !program_installed("xdotool")) {
+            skip_reason = "Xvfb, openbox or xdotool is not installed";
+            return;
+        }
+        session = new X11Session;
+        skip_reason = session->start();
+        if (skip_reason.empty()) skip_reason = session->start_window_manager();
+    }
+
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override {
+        if (!skip_reason.empty()) GTEST_SKIP() << skip_reason;
+        display = XOpenDisplay(session->display().c_str());
+        ASSERT_NE(display, nullptr);
+    }
+
+    void TearDown() override {
+        if (!display) return;
+        for (Window w : windows) XDestroyWindow(display, w);
+        XCloseDisplay(display);
+    }
+
+public:
+    Atom atom(const char* name) { return XInternAtom(display, name, False); }
+
+    void set_atoms(Window w, const char* property, const std::vector<const char*>& names) {
+        std::vector<Atom> atoms;
+        for (auto n : names) atoms.push_back(atom(n));
+        XChangeProperty(display, w, atom(property), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    }
+
+    void without_decorations(Window w) {
+        const long hints[5] = {1l << 1, 0, 0, 0, 0};  // decorations field set, no decorations
+        XChangeProperty(display, w, atom("_MOTIF_WM_HINTS"), atom("_MOTIF_WM_HINTS"), 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(hints), 5);
+    }
+
+    // A window at the asked place, prepared by `prepare` before it is mapped,
+    // then made the active window.
+    Window show(int x, int y, unsigned width, unsigned height, const std::function<void(Window)>& prepare) {
+        Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height, 0, 0, 0);
+        windows.push_back(w);
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = x;
+        size.y = y;
+        size.width = static_cast<int>(width);
+        size.height = static_cast<int>(height);
+        XSetWMNormalHints(display, w, &size);
+        prepare(w);
+        XMapRaised(display, w);
+        XFlush(display);
+        activate(w);
+        return w;
+    }
+
+    void activate(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;  // a pager's request: honoured at once
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(display);
+    }
+
+    Window active_window() {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window w = None;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), atom("_NET_ACTIVE_WINDOW"), 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            count == 1)
+            w = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+        if (data) XFree(data);
+        return w;
+    }
+
+    bool becomes_active(Window w) {
+        return wait_until([&] { return active_window() == w; }, 5s);
+    }
+
+    // The answer once the window manager has settled: the first answer equal
+    // to `expected` within a few seconds, else the last one.
+    bool settled_answer(bool expected) {
+        bool last = !expected;
+        wait_until(
+            [&] {
+                last = platform::is_fullscreen_or_busy();
+                return last == expected;
+            },
+            3s);
+        return last;
+    }
+
+    static inline X11Session* session = nullptr;
+    static inline std::string skip_reason;
+    Display* display = nullptr;
+    std::vector<Window> windows;
+};
+
+TEST_F(X11Probe, IdleTimeGrowsWithoutInputAndDropsAfterIt) {
+    session->run({"xdotool", "mousemove", "10", "10"});
+    EXPECT_TRUE(wait_until([] { return platform::idle_seconds() >= 2; }, 10s)) << platform::idle_seconds();
+    ASSERT_EQ(session->run({"xdotool", "mousemove", "300", "200"}), 0);
+    EXPECT_LT(platform::idle_seconds(), 2u);
+}
+
+TEST_F(X11Probe, FullScreenWindowInFrontCounts) {
+    Window w = show(100, 100, 400, 300,
+                    [&](Window w) { set_atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_FULLSCREEN"}); });
+    ASSERT_TRUE(becomes_active(w));
+    EXPECT_TRUE(settled_answer(true));
+}
+
+TEST_F(X11Probe, UndecoratedWindowCoveringTheScreenCounts) {
+    Window w = show(0, 0, 1280, 1024, [&](Window w) { without_decorations(w); });
+    ASSERT_TRUE(becomes_active(w));
+    EXPECT_TRUE(settled_answer(true));
+}
+
+TEST_F(X11Probe, NotFullScreenCases) {
+    struct Case {
+        const char* what;
+        int x, y;
+        unsigned width, height;
+        std::function<void(X11Probe&, Window)> prepare;
+    };
+    const Case cases[] = {
+        {"maximised with a title bar", 50, 50, 600, 400,
+         [](X11Probe& t, Window w) {
+             t.set_atoms(w, "_NET_WM_STATE",
+                         {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+         }},
+        {"decorated and as large as the screen", 0, 0, 1280, 1024, [](X11Probe&, Window) {}},
+        {"undecorated leaving a panel free", 0, 0, 1280, 990,
+         [](X11Probe& t, Window w) { t.without_decorations(w); }},
+        {"the desktop", 0, 0, 1280, 1024,
+         [](X11Probe& t, Window w) {
+             t.without_decorations(w);
+             t.set_atoms(w, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DESKTOP"});
+         }},
+        {"a dock over the whole screen", 0, 0, 1280, 1024,
+         [](X11Probe& t, Window w) {
+             t.without_decorations(w);
+             t.set_atoms(w, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
+             t.set_atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_FULLSCREEN"});
+         }},
+    };
+    for (const auto& c : cases) {
+        Window w = show(c.x, c.y, c.width, c.height, [&](Window w) { c.prepare(*this, w); });
+        const bool active = becomes_active(w);
+        if (!active) {
+            // The window manager would not hand it the focus; name it active
+            // ourselves, as a window manager that does would.
+            XChangeProperty(display, DefaultRootWindow(display), atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(&w), 1);
+            XSync(display, False);
+        }
+        EXPECT_FALSE(settled_answer(false)) << c.what;
+        XDestroyWindow(display, w);
+        windows.pop_back();
+        XSync(display, False);
+    }
+}
+
+TEST(X11ProbeWithoutDisplay, NothingHoldsBack) {
+    const char* saved = std::getenv("DISPLAY");
+    const std::string keep = saved ? saved : "";
+    setenv("DISPLAY", ":9999", 1);
+    EXPECT_EQ(platform::idle_seconds(), 0u);
+    EXPECT_FALSE(platform::is_fullscreen_or_busy());
+    if (saved)
+        setenv("DISPLAY", keep.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+}  // namespace
+}  // namespace wempo::testing
