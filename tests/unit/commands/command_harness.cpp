@@ -91,4 +91,16 @@ Outcome CommandHarness::call(const std::string& name, const nlohmann::json& args
     return out;
 }
 
+void install_tray(CommandHarness& h) {
+    TrayHandles t;
+    t.toggle = h.shell.create_menu_item("toggle", "", true).handle;
+    t.dnd_submenu = h.shell.create_submenu("", true, {}).handle;
+    t.dnd_off = h.shell.create_menu_item("dnd_off", "", true).handle;
+    t.show = h.shell.create_menu_item("show", "", true).handle;
+    t.quit = h.shell.create_menu_item("quit", "", true).handle;
+    t.tray_icon = h.shell.create_tray_icon(TrayIconSettings{}).handle;
+    tray_handles().set(t);
+    h.shell.clear_calls();
+}
+
 }  // namespace wempo::testing

@@ -69,4 +69,7 @@ public:
     std::filesystem::path tracking_file;
 };
 
+// Gives refresh_tray entries to retitle, as the setup hook would.
+void install_tray(CommandHarness& h);
+
 }  // namespace wempo::testing

@@ -102,19 +102,6 @@ TEST(SettingSetters, FlagsSwitchBackOff) {
     }
 }
 
-// Tray entries that refresh_tray can retitle.
-void install_tray(CommandHarness& h) {
-    reset_tray_handles();
-    TrayHandles t;
-    t.toggle = h.shell.create_menu_item("toggle", "", true).handle;
-    t.dnd_submenu = h.shell.create_submenu("", true, {}).handle;
-    t.dnd_off = h.shell.create_menu_item("dnd_off", "", true).handle;
-    t.show = h.shell.create_menu_item("show", "", true).handle;
-    t.quit = h.shell.create_menu_item("quit", "", true).handle;
-    t.tray_icon = h.shell.create_tray_icon(TrayIconSettings{}).handle;
-    tray_handles().set(t);
-}
-
 TEST(SetLanguage, RetitlesTheTrayInTheStoredLanguage) {
     const std::pair<const char*, const char*> cases[] = {
         {"en", "en"}, {"es", "es"}, {"EN", "nl"}, {"fr", "nl"}};

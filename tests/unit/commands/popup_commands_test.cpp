@@ -1,0 +1,217 @@
+// The preview and one-time popups, snooze and skip, hiding, the snooze table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "command_harness.h"
+#include "core/data_files.h"
+#include "core/tracking_format.h"
+#include "engine/popup_scripts.h"
+
+namespace wempo::testing {
+namespace {
+
+using nlohmann::json;
+using std::chrono::milliseconds;
+using std::chrono::minutes;
+
+bool some_script_contains(CommandHarness& h, const std::string& part) {
+    auto scripts = h.shell.scripts_snapshot("popup");
+    return std::any_of(scripts.begin(), scripts.end(),
+                       [&](const std::string& s) { return s.find(part) != std::string::npos; });
+}
+
+std::size_t count_calls(CommandHarness& h, const std::string& call) {
+    auto calls = h.shell.calls_snapshot();
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+TEST(TestPopup, AnswersAtOnceThenShowsThePreviewInTheStoredLanguage) {
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {"en", "This is how your wempo looks.", "Right here, for this long."},
+        {"es", "Así se ve tu aviso.", "Justo aquí, durante este tiempo."},
+        {"nl", "Zo ziet je melding eruit.", "Precies hier, en zo lang."},
+        {"EN", "Zo ziet je melding eruit.", "Precies hier, en zo lang."},
+        {"fr", "Zo ziet je melding eruit.", "Precies hier, en zo lang."},
+    };
+    for (const Case& c : cases) {
+        CommandHarness h;
+        h.state->language->set(c.language);
+        h.state->popup_duration->set(3);
+        // Neither stopped reminders nor do-not-disturb hold the preview back.
+        h.call("set_dnd", {{"minutes", 30u}});
+        h.shell.clear_calls();
+        Outcome out = h.call("test_popup");
+        EXPECT_EQ(out.value, json(nullptr)) << c.language;
+        EXPECT_EQ(h.shell.spawned_count(), 1u);
+        EXPECT_EQ(count_calls(h, "show_window popup"), 0u) << "nothing is shown on the main thread";
+        h.state->popup_duration->set(99);  // a later change is not seen
+        h.shell.run_spawned_threads();
+        EXPECT_TRUE(some_script_contains(h, popup_data_json("test", c.title, c.subtitle, 3))) << c.language;
+        EXPECT_EQ(count_calls(h, "show_window popup"), 1u);
+        EXPECT_FALSE(h.shell.window_visible("popup")) << "hidden again after its time";
+    }
+}
+
+TEST(TestPopup, NeverWaitsForTheRunningPopup) {
+    CommandHarness h;
+    std::unique_lock<std::mutex> showing(popup_lock());  // a popup is on screen
+    Outcome a = h.call("test_popup");
+    Outcome b = h.call("test_popup");
+    EXPECT_EQ(a.value, json(nullptr));
+    EXPECT_EQ(b.value, json(nullptr));
+    EXPECT_EQ(h.shell.spawned_count(), 2u) << "two quick calls give two popups";
+    showing.unlock();
+    h.shell.run_spawned_threads();
+    EXPECT_EQ(count_calls(h, "show_window popup"), 2u);
+}
+
+TEST(ShowOncePopup, DroppedDuringDoNotDisturbElseShownAsOnce) {
+    CommandHarness h;
+    h.state->active->store(true);
+    h.call("set_dnd", {{"minutes", 30u}});
+    h.shell.clear_calls();
+    EXPECT_EQ(h.call("show_once_popup", {{"title", "Call mum"}, {"subtitle", "at 12"}}).value, json(nullptr));
+    EXPECT_EQ(h.shell.spawned_count(), 0u);
+    EXPECT_TRUE(h.shell.calls_snapshot().empty()) << "dropped, nothing later either";
+
+    h.shell.manual_clock.advance(minutes(30));  // the end itself no longer holds
+    h.call("show_once_popup", {{"title", "Call mum"}, {"subtitle", "at 12"}});
+    ASSERT_EQ(h.shell.spawned_count(), 1u);
+    h.shell.run_spawned_threads();
+    EXPECT_TRUE(some_script_contains(h, popup_data_json("once", "Call mum", "at 12", 5)));
+    EXPECT_EQ(count_calls(h, "show_window popup"), 1u);
+}
+
+TEST(ShowOncePopup, GivenUpWhileWaitingWhenRemindersStop) {
+    for (bool running : {true, false}) {
+        CommandHarness h;
+        h.state->active->store(running);
+        // The previous popup was hidden just now, so this one waits for its turn.
+        last_popup_hidden().set(h.shell.manual_clock.monotonic_now());
+        h.call("show_once_popup", {{"title", "T"}, {"subtitle", "S"}});
+        h.shell.run_spawned_threads();
+        EXPECT_EQ(count_calls(h, "show_window popup"), running ? 1u : 0u) << running;
+    }
+}
+
+struct SnoozeCase {
+    const char* rtype;
+    std::uint64_t snooze_minutes;
+    minutes length;
+    bool counted;
+    bool snoozed_key;
+    bool snoozed_once;
+};
+
+TEST(SnoozePopup, DismissesAndActsByPopupType) {
+    const SnoozeCase cases[] = {
+        {"test", 5, minutes(0), false, false, false}, {"once", 5, minutes(5), false, false, true},
+        {"once", 0, minutes(1), false, false, true},  {"water", 5, minutes(5), true, true, false},
+        {"water", 0, minutes(1), true, true, false},  // 0 means one minute
+        {"", 7, minutes(7), true, true, false},       // the empty text is a key too
+        {"Test", 5, minutes(5), true, true, false},
+    };
+    for (const SnoozeCase& c : cases) {
+        CommandHarness h;
+        h.call("set_today", {{"today", "2026-12-16"}});
+        h.state->snooze_duration->set(c.snooze_minutes);
+        MonoTime now = h.shell.manual_clock.monotonic_now();
+        Outcome out = h.call("snooze_popup", {{"rtype", c.rtype}, {"title", "T"}, {"subtitle", "S"}});
+        std::string label = std::string("'") + c.rtype + "' " + std::to_string(c.snooze_minutes);
+        EXPECT_EQ(out.value, json(nullptr)) << label;
+        EXPECT_TRUE(h.state->popup_dismissed->load()) << label;
+        TrackingData t = h.state->tracking->get();
+        std::uint32_t count = t.days.count("2026-12-16") ? t.days["2026-12-16"].snoozed[c.rtype] : 0;
+        EXPECT_EQ(count, c.counted ? 1u : 0u) << label;
+        auto until = h.state->snoozed_until->get();
+        EXPECT_EQ(until.count(c.rtype), c.snoozed_key ? 1u : 0u) << label;
+        if (c.snoozed_key) {
+            EXPECT_EQ(until[c.rtype], now + c.length) << label;
+        }
+        auto once = h.state->snoozed_once->get();
+        ASSERT_EQ(once.size(), c.snoozed_once ? 1u : 0u) << label;
+        if (c.snoozed_once) {
+            EXPECT_EQ(once[0].title, "T");
+            EXPECT_EQ(once[0].subtitle, "S");
+            EXPECT_EQ(once[0].due, now + c.length) << label;
+        }
+        if (c.counted) {
+            std::optional<std::string> file = read_file(h.tracking_file);
+            ASSERT_TRUE(file.has_value()) << label;
+            EXPECT_EQ(read_tracking_data(*file), t) << "the count reaches tracking.json";
+        }
+    }
+}
+
+TEST(SnoozePopup, TwiceCountsTwiceAndTheLaterEndWins) {
+    CommandHarness h;
+    h.call("set_today", {{"today", "2026-12-16"}});
+    h.call("snooze_popup", {{"rtype", "ogen"}, {"title", ""}, {"subtitle", ""}});
+    h.shell.manual_clock.advance(minutes(2));
+    h.call("snooze_popup", {{"rtype", "ogen"}, {"title", ""}, {"subtitle", ""}});
+    EXPECT_EQ(h.state->tracking->get().days.at("2026-12-16").snoozed.at("ogen"), 2u);
+    EXPECT_EQ(h.state->snoozed_until->get().at("ogen"), h.shell.manual_clock.monotonic_now() + minutes(5));
+}
+
+TEST(SkipPopup, DismissesAndCountsOnlyReminderKeys) {
+    const std::pair<const char*, bool> cases[] = {
+        {"once", false}, {"test", false}, {"water", true}, {"", true}};
+    for (const auto& [rtype, counted] : cases) {
+        CommandHarness h;
+        h.call("set_today", {{"today", "2026-12-16"}});
+        (*h.state->snoozed_until->lock())["water"] = h.shell.manual_clock.monotonic_now() + minutes(3);
+        EXPECT_EQ(h.call("skip_popup", {{"rtype", rtype}}).value, json(nullptr));
+        EXPECT_TRUE(h.state->popup_dismissed->load());
+        TrackingData t = h.state->tracking->get();
+        std::uint32_t count = t.days.count("2026-12-16") ? t.days["2026-12-16"].skipped[rtype] : 0;
+        EXPECT_EQ(count, counted ? 1u : 0u) << rtype;
+        EXPECT_EQ(h.state->snoozed_until->get().size(), 1u) << "skipping leaves snoozes alone";
+    }
+}
+
+TEST(HidePopup, FadesThenHidesAndLeavesTheDismissFlag) {
+    CommandHarness h;
+    h.state->popup_dismissed->store(false);
+    EXPECT_EQ(h.call("hide_popup").value, json(nullptr));
+    std::vector<std::string> expected = {"find_window popup", "run_window_script popup hidePopupAnim()",
+                                         "hide_window popup"};
+    EXPECT_EQ(h.shell.calls_snapshot(), expected);
+    EXPECT_FALSE(h.state->popup_dismissed->load());
+
+    CommandHarness none;
+    none.shell.windows = {"main"};
+    EXPECT_EQ(none.call("hide_popup").value, json(nullptr));
+    EXPECT_EQ(none.shell.calls_snapshot(), std::vector<std::string>{"find_window popup"});
+}
+
+TEST(SnoozedReminders, ListedExactlyUntilTheirTimeAndUnsnoozeEndsThem) {
+    CommandHarness h;
+    EXPECT_EQ(h.call("get_snoozed_reminders").value, json("[]"));
+    h.call("snooze_popup", {{"rtype", "water"}, {"title", ""}, {"subtitle", ""}});
+    h.call("snooze_popup", {{"rtype", "ogen"}, {"title", ""}, {"subtitle", ""}});
+    std::string text = h.call("get_snoozed_reminders").value->get<std::string>();
+    EXPECT_EQ(text.find_first_of(" \n"), std::string::npos) << text;
+    json listed = json::parse(text);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), (std::set<std::string>{"water", "ogen"}));
+
+    h.call("unsnooze_reminder", {{"name", "ogen"}});
+    h.call("unsnooze_reminder", {{"name", "never snoozed"}});
+    EXPECT_EQ(h.call("get_snoozed_reminders").value, json("[\"water\"]"));
+    h.shell.manual_clock.advance(minutes(5) - milliseconds(1));
+    EXPECT_EQ(h.call("get_snoozed_reminders").value, json("[\"water\"]"));
+    h.shell.manual_clock.advance(milliseconds(1));
+    EXPECT_EQ(h.call("get_snoozed_reminders").value, json("[]"));
+    EXPECT_EQ(h.state->snoozed_until->get().count("water"), 1u) << "the scheduler removes it, not the query";
+    EXPECT_FALSE(read_file(h.settings_file).has_value()) << "snoozes are not saved";
+}
+
+}  // namespace
+}  // namespace wempo::testing
