@@ -33,7 +33,7 @@ function loadI18n(storage = {}) {
   vm.createContext(context);
   vm.runInContext(SOURCE, context, { filename: 'i18n.js' });
   const run = (code) => vm.runInContext(code, context);
-  return { context, run, storage: context.window === context && storage !== 'unavailable' ? context.localStorage.data : null };
+  return { context, run, storage: storage === 'unavailable' ? null : context.localStorage.data };
 }
 
 module.exports = { loadI18n };
