@@ -149,7 +149,7 @@ std::optional<bool> is_autostart_enabled(const AutostartEntry& entry) {
     std::error_code ec;
     fs::file_status status = fs::status(*file, ec);
     if (status.type() == fs::file_type::not_found) return false;
-    if (ec) return std::nullopt;
+    if (ec || status.type() != fs::file_type::regular) return std::nullopt;
     std::ifstream in(*file, std::ios::binary);
     if (!in) return std::nullopt;
     auto exec = autostart_exec_line(entry.executable, error);
