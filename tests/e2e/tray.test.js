@@ -1,0 +1,94 @@
+'use strict';
+// The tray end to end: the real program registers its icon with the tests'
+// own tray host; its menu starts reminders, sets do-not-disturb and quits.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { startWempo, waitFor } = require('./lib/harness');
+
+const BUILT_IN = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken',
+  'helderheid'];
+
+// Only "water" runs, every 15 s; popups stay up 2 s; English texts.
+function settings() {
+  const enabled = Object.fromEntries(BUILT_IN.map((k) => [k, k === 'water']));
+  const intervals = Object.fromEntries(BUILT_IN.map((k) => [k, k === 'water' ? 15 : 3600]));
+  return JSON.stringify({
+    reminder_enabled: enabled,
+    reminder_intervals: intervals,
+    custom_reminders: [],
+    popup_duration: 2,
+    popup_position: 'top-right',
+    popup_size: 'medium',
+    snooze_duration: 5,
+    idle_minutes: 5,
+    language: 'en',
+    sound_volume: 0.5,
+  }, null, 2);
+}
+
+function doneCount(dataDir, key) {
+  let data;
+  try { data = JSON.parse(fs.readFileSync(path.join(dataDir, 'tracking.json'), 'utf8')); } catch (_) { return 0; }
+  return Object.values(data.days || {}).reduce((n, day) => n + ((day.done || {})[key] || 0), 0);
+}
+
+async function trayReady(app) {
+  const tray = app._watcher;
+  await waitFor(async () => tray.items().length > 0 && (await tray.labels()).includes('Quit'),
+                { timeout: 20000, what: 'the tray icon and its English menu' });
+  return tray;
+}
+
+const mapped = async (app, label) => {
+  const g = await app.windowGeometry(label);
+  return Boolean(g && g.mapped);
+};
+
+test('the menu starts reminders, sets do-not-disturb and quits', { timeout: 120000 }, async () => {
+  const app = await startWempo({ tray: true, files: { 'settings.json': settings() } });
+  try {
+    const tray = await trayReady(app);
+    assert.deepEqual((await tray.labels()).filter(Boolean),
+                     ['Start Wempo', 'Do not disturb', '30 min', '60 min', '120 min', 'Off', 'Open Wempo', 'Quit']);
+    assert.equal(await tray.tooltip(), 'Wempo \u2014 paused');
+
+    const started = Date.now();
+    await tray.click('Start Wempo');
+    await waitFor(async () => (await tray.labels()).includes('Pause Wempo'), { what: 'the pause text' });
+
+    // Nothing fires at once; the first popup comes one interval later.
+    await waitFor(() => mapped(app, 'popup'), { timeout: 30000, interval: 250, what: 'the popup' });
+    const after = (Date.now() - started) / 1000;
+    assert.ok(after >= 13 && after <= 25, `popup after ${after} s`);
+
+    await waitFor(() => doneCount(app.dataDir, 'water') >= 1, { timeout: 15000, what: 'a done count in tracking.json' });
+
+    await tray.click('60 min');
+    await waitFor(async () => (await tray.tooltip()) === 'Wempo \u2014 do not disturb',
+                  { what: 'the do-not-disturb tooltip' });
+
+    await tray.click('Quit');
+    const { code } = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 15000))]);
+    assert.equal(code, 0);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('--autostart runs reminders with the settings window hidden', { timeout: 90000 }, async () => {
+  const app = await startWempo({ tray: true, args: ['--autostart'], files: { 'settings.json': settings() } });
+  try {
+    const tray = await trayReady(app);
+    assert.ok((await tray.labels()).includes('Pause Wempo'));
+    assert.equal(await app.evaluate('main', 'window.__WEMPO__ !== undefined'), true);
+    assert.equal(await mapped(app, 'main'), false);
+
+    // A left click on the icon opens the settings window.
+    await tray.activate();
+    await waitFor(() => mapped(app, 'main'), { what: 'the settings window' });
+  } finally {
+    await app.stop();
+  }
+});
