@@ -1,8 +1,11 @@
 // Full-screen, presentation or busy test on Windows.
 #ifdef _WIN32
 
+// windows.h must come first.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include "platform/platform.h"
 

@@ -50,7 +50,8 @@ DBusConnection* connected_bus() {
 }
 
 std::optional<std::uint64_t> ask(DBusConnection* connection, const IdleSource& source) {
-    DBusMessage* call = dbus_message_new_method_call(source.service, source.path, source.interface, source.method);
+    DBusMessage* call =
+        dbus_message_new_method_call(source.service, source.path, source.interface, source.method);
     if (call == nullptr) return std::nullopt;
     DBusError error;
     dbus_error_init(&error);
