@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include "platform/platform.h"
@@ -101,7 +102,17 @@ std::optional<bool> is_autostart_enabled(const AutostartEntry& entry) {
         RegGetValueW(HKEY_CURRENT_USER, run_key, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size);
     if (status == ERROR_FILE_NOT_FOUND) return false;
     if (status != ERROR_SUCCESS) return std::nullopt;
-    return true;
+    std::wstring stored(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(stored.size() * sizeof(wchar_t));
+    status =
+        RegGetValueW(HKEY_CURRENT_USER, run_key, name.c_str(), RRF_RT_REG_SZ, nullptr, stored.data(), &size);
+    if (status == ERROR_FILE_NOT_FOUND) return false;
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    stored.resize(wcsnlen(stored.c_str(), stored.size()));
+    // On only when the value starts this program, as it is now, with "--autostart".
+    std::wstring wanted;
+    if (!run_data(entry, wanted)) return false;
+    return stored == wanted;
 }
 
 }  // namespace wempo::platform
