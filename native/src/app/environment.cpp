@@ -1,0 +1,58 @@
+#include "app/environment.h"
+
+#include <cstdlib>
+
+#include "config/chromium_flags.h"
+
+#ifndef _WIN32
+#include <X11/Xlib.h>
+#endif
+
+namespace wempo {
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+void set_env(const char* name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
+void prepare_environment() {
+    if (env("QT_QPA_PLATFORM").empty() && !env("WAYLAND_DISPLAY").empty()) set_env("QT_QPA_PLATFORM", "xcb");
+    set_env("QTWEBENGINE_CHROMIUM_FLAGS", merge_chromium_flags(env("QTWEBENGINE_CHROMIUM_FLAGS")));
+}
+
+std::string missing_display_message() {
+#ifdef _WIN32
+    return {};
+#else
+    const std::string platform = env("QT_QPA_PLATFORM");
+    const std::string hint =
+        " Start Wempo from a desktop session, or use scripts/run.sh, which starts it inside a virtual X "
+        "server "
+        "(Xvfb) when there is no display.";
+    if (platform.rfind("wayland", 0) == 0) {
+        if (env("WAYLAND_DISPLAY").empty())
+            return "Wempo needs a display: WAYLAND_DISPLAY is not set." + hint;
+        return {};
+    }
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0) return {};  // offscreen, vnc, ...
+    const std::string display = env("DISPLAY");
+    if (display.empty()) return "Wempo needs a display: DISPLAY is not set." + hint;
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) return "Wempo needs a display: cannot open the X display \"" + display + "\"." + hint;
+    XCloseDisplay(x);
+    return {};
+#endif
+}
+
+}  // namespace wempo

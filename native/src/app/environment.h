@@ -1,0 +1,14 @@
+#pragma once
+// The process environment the desktop shell needs before Qt starts.
+#include <string>
+
+namespace wempo {
+
+// Asks for X11 on a Wayland session (a client cannot place its own windows
+// there) and adds the web engine switches the program relies on.
+void prepare_environment();
+
+// Empty when a display can be reached, else a message saying what is missing.
+std::string missing_display_message();
+
+}  // namespace wempo

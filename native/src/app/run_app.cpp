@@ -1,0 +1,93 @@
+// Start-up: the state, the registrations in their order, the context built on
+// its own thread, then the shell's event loop.
+#include "app/run_app.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/context_thread.h"
+#include "app/environment.h"
+#include "commands/dispatcher.h"
+#include "core/main_window.h"
+#include "core/startup.h"
+#include "engine/setup.h"
+#include "platform/platform.h"
+#include "shell/qt/asset_scheme.h"
+#include "shell/qt/asset_source.h"
+#include "shell/qt/qt_shell.h"
+
+namespace wempo {
+namespace {
+
+[[noreturn]] void end_process(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Background threads run until the end; static destructors must not pull
+    // the state out from under them.
+    std::_Exit(code);
+}
+
+Registrations make_registrations(std::shared_ptr<TivoloState> state) {
+    Registrations r;
+    r.on_second_instance = handle_second_instance;
+    r.updater = true;
+    r.process_control = true;
+    r.url_opener = true;
+    r.autostart_arguments = {"--autostart"};
+    r.window_event = handle_window_event;
+    r.state = std::move(state);
+    r.dispatcher = invoke_dispatcher;
+    r.setup = [](Shell& shell) -> std::string {
+        auto state = shell.lookup_app_state();
+        if (!state) {
+            std::fprintf(stderr, "state not managed for the type TivoloState\n");
+            end_process(101);
+        }
+        return setup_app(shell, scheduler_cells(*state));
+    };
+    return r;
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+    prepare_environment();
+    if (const std::string message = missing_display_message(); !message.empty()) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
+    std::vector<std::string> arguments(argv, argv + argc);
+
+    // The scheme must be known before the application object exists.
+    register_app_scheme();
+    QCoreApplication::setApplicationName(QStringLiteral("Wempo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Cells, data folder, both files, the reminder table.
+    const DataPaths paths = resolve_data_folder(platform::roaming_app_data_folder());
+    std::shared_ptr<TivoloState> state = load_initial_state(paths);
+
+    Registrations registrations = make_registrations(std::move(state));
+
+    AppContext context = build_context_on_own_thread(compiled_asset_table());
+
+    // Lives until the process ends: detached threads hold on to it.
+    auto* shell = new QtShell(std::move(context), std::move(registrations), std::move(arguments));
+    bool handed_over = false;
+    const std::string error = shell->build(handed_over);
+    if (handed_over) end_process(0);
+    if (!error.empty()) {
+        std::fprintf(stderr, "error while running the application: %s\n", error.c_str());
+        end_process(101);
+    }
+    const int code = shell->run_event_loop();
+    shell->tear_down();
+    end_process(code);
+}
+
+}  // namespace wempo

@@ -1,0 +1,109 @@
+#include "config/app_context.h"
+
+#include <utility>
+
+namespace wempo {
+namespace {
+
+Identity make_identity() { return {"Wempo", "1.0.0", "com.drovane.app"}; }
+
+// The counterpart of the key that signs the installers (minisign format:
+// comment line and key line, Base64 as a whole). Public by nature.
+const char* const kUpdaterPublicKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgODFGMUExQzc2QjE1Njc4MwpS"
+    "V1NEWnhWcng2SHhnYUg2NnBsOUZWZVhYVFFRdWhBVkFkcExlMHJiS3R4aHRrMTFMaTc3NDBPYQo=";
+
+UpdaterSettings make_updater_settings() {
+    return {{"https://updates.drovane.com/wempo/latest.json"}, kUpdaterPublicKey, "passive"};
+}
+
+PackageInfo make_package_info(const Identity& id) {
+    PackageInfo p;
+    p.name = id.product_name;
+    p.version = {1, 0, 0, "", ""};
+    p.crate_name = "tivolo";
+    p.authors = "you";
+    p.description = "A Tivolo app";
+    return p;
+}
+
+}  // namespace
+
+std::string app_origin() { return std::string(kAppScheme) + "://" + kAppHost; }
+
+std::string security_policy_text() {
+    // The bridge talks over the web channel, not over a loopback HTTP port, so
+    // the connect directive names no IPC origin beside the page's own.
+    const char* const directives[] = {
+        "default-src 'self'",
+        "img-src 'self' data:",
+        "font-src 'self'",
+        "media-src 'self'",
+        "style-src 'self' 'unsafe-inline'",
+        "script-src 'self'",
+        "connect-src 'self'",
+    };
+    std::string out;
+    for (const char* d : directives) {
+        if (!out.empty()) out += "; ";
+        out += d;
+    }
+    return out;
+}
+
+WindowConfig main_window_config() {
+    WindowConfig w;
+    w.label = "main";
+    w.page = "index.html";
+    w.title = "Wempo";
+    w.width = 1050;
+    w.height = 640;
+    w.center = true;
+    return w;
+}
+
+WindowConfig popup_window_config() {
+    WindowConfig w;
+    w.label = "popup";
+    w.page = "popup.html";
+    w.title = "";
+    w.width = 336;
+    w.height = 106;
+    w.focus = false;
+    w.decorations = false;
+    w.shadow = false;
+    w.transparent = true;
+    w.always_on_top = true;
+    w.skip_taskbar = true;
+    return w;
+}
+
+const WindowConfig* find_window_config(const AppContext& context, const std::string& label) {
+    for (const auto& w : context.config.windows) {
+        if (w.label == label) return &w;
+    }
+    return nullptr;
+}
+
+AppContext build_app_context(AssetTable assets) {
+    AppContext ctx;
+    Configuration& c = ctx.config;
+    c.identity = make_identity();
+    c.windows = {main_window_config(), popup_window_config()};
+    c.security_policy = security_policy_text();
+    c.frontend_folder = "../src";
+    c.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                      "icons/icon.ico"};
+    c.updater = make_updater_settings();
+    ctx.assets = std::move(assets);
+    // The executable's application icon: six sizes from 16 to 256 pixels.
+    ctx.default_window_icon = WindowIcon{{":/wempo/icon/icon.ico"}, 32};
+    ctx.package = make_package_info(c.identity);
+    ctx.capabilities = build_capability_table();
+    ctx.bridge_scripts = bridge_script_texts();
+    return ctx;
+}
+
+AppContext context_thread_body(AssetTable assets) { return build_app_context(std::move(assets)); }
+
+}  // namespace wempo

@@ -1,0 +1,124 @@
+#pragma once
+// Everything the desktop shell needs before it can open a window, fixed when
+// the program is built. Plain data: the Qt shell reads it, tests inspect it.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/capabilities.h"
+
+namespace wempo {
+
+struct Identity {
+    std::string product_name;
+    std::string version;
+    std::string identifier;
+};
+
+struct WindowConfig {
+    std::string label;
+    std::string page;  // below the application's own origin
+    std::string title;
+    double width = 0;
+    double height = 0;
+    bool create_at_start = true;
+    bool visible = false;
+    bool center = false;
+    bool resizable = false;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool fullscreen = false;
+    bool maximized = false;
+    bool focus = true;  // takes the keyboard focus when made
+    bool focusable = true;
+    bool decorations = true;
+    bool shadow = true;
+    bool transparent = false;
+    bool always_on_top = false;
+    bool skip_taskbar = false;
+    bool drag_drop = true;
+    bool zoom_hotkeys = false;
+    bool use_https_scheme = false;
+    bool incognito = false;
+};
+
+struct UpdaterSettings {
+    std::vector<std::string> endpoints;
+    std::string public_key;  // Base64 of a minisign public key (comment + key line)
+    std::string windows_install_mode;
+};
+
+struct BundleSettings {
+    std::vector<std::string> icons;
+};
+
+struct Configuration {
+    Identity identity;
+    std::vector<WindowConfig> windows;
+    std::string security_policy;
+    bool global_bridge = true;
+    std::string frontend_folder;
+    BundleSettings bundle;
+    UpdaterSettings updater;
+};
+
+struct SemVer {
+    std::uint64_t major = 0;
+    std::uint64_t minor = 0;
+    std::uint64_t patch = 0;
+    std::string pre_release;
+    std::string build;
+};
+
+struct PackageInfo {
+    std::string name;
+    SemVer version;
+    std::string crate_name;
+    std::string authors;
+    std::string description;
+};
+
+// The compiled-in asset table as the shell sees it: where its entries live
+// in the executable's resources and the set of their paths ("/index.html").
+struct AssetTable {
+    std::string resource_root;
+    std::set<std::string> paths;
+};
+
+// The application icon: the resource paths of its images, smallest first.
+// Loading them is the shell's job; an empty list means no icon.
+struct WindowIcon {
+    std::vector<std::string> resources;
+    int preferred_size = 32;
+};
+
+struct AppContext {
+    Configuration config;
+    PackageInfo package;
+    AssetTable assets;
+    std::optional<WindowIcon> default_window_icon;
+    CapabilityTable capabilities;
+    std::vector<std::string> bridge_scripts;
+};
+
+// The origin under which the shell serves the pages.
+inline constexpr const char* kAppScheme = "wempo";
+inline constexpr const char* kAppHost = "localhost";
+std::string app_origin();
+
+std::string security_policy_text();
+WindowConfig main_window_config();
+WindowConfig popup_window_config();
+const WindowConfig* find_window_config(const AppContext& context, const std::string& label);
+
+// Five scripts, in the order they run: the core bridge, then the autostart,
+// URL opener, process-control and updater additions.
+std::vector<std::string> bridge_script_texts();
+
+AppContext build_app_context(AssetTable assets);
+AppContext context_thread_body(AssetTable assets);
+
+}  // namespace wempo

@@ -1,0 +1,55 @@
+#include "config/chromium_flags.h"
+
+#include <sstream>
+#include <vector>
+
+namespace wempo {
+namespace {
+
+// Hidden pages keep their long timers on time (the settings page's checks
+// run every 30 and 60 s while its window is hidden); both pages share one
+// renderer process, which saves most of a second renderer's memory.
+const char* const kDisabledFeatures = "IntensiveWakeUpThrottling";
+const char* const kSwitches[] = {"--renderer-process-limit=1", "--process-per-site"};
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+}  // namespace
+
+std::string merge_chromium_flags(const std::string& existing) {
+    std::vector<std::string> words = split(existing);
+    const std::string prefix = "--disable-features=";
+    bool merged = false;
+    for (auto& w : words) {
+        if (w.rfind(prefix, 0) != 0) continue;
+        std::string list = w.substr(prefix.size());
+        bool present = false;
+        std::istringstream items(list);
+        for (std::string item; std::getline(items, item, ',');)
+            present = present || item == kDisabledFeatures;
+        if (!present) w = prefix + (list.empty() ? "" : list + ",") + kDisabledFeatures;
+        merged = true;
+        break;
+    }
+    if (!merged) words.push_back(prefix + kDisabledFeatures);
+    for (const char* s : kSwitches) {
+        const std::string sw = s;
+        const std::string name = sw.substr(0, sw.find('='));
+        bool present = false;
+        for (const auto& w : words) present = present || w == name || w.rfind(name + "=", 0) == 0;
+        if (!present) words.push_back(sw);
+    }
+    std::string out;
+    for (const auto& w : words) {
+        if (!out.empty()) out += ' ';
+        out += w;
+    }
+    return out;
+}
+
+}  // namespace wempo

@@ -1,0 +1,407 @@
+#include "shell/qt/qt_shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "config/capabilities.h"
+#include "platform/platform.h"
+#include "shell/qt/asset_scheme.h"
+#include "shell/qt/main_thread.h"
+#include "shell/qt/page_bridge.h"
+#include "shell/qt/single_instance.h"
+#include "shell/qt/web_window.h"
+
+namespace wempo {
+namespace {
+
+std::string json_text(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Settles a page's promise once, from whichever thread the command answers on.
+class BridgeReply final : public CommandReply {
+public:
+    BridgeReply(QObject* main_thread_owner, PageBridge* bridge, int id)
+        : owner_(main_thread_owner), bridge_(bridge), id_(id) {}
+    ~BridgeReply() override {
+        if (!settled_.exchange(true)) send(false, "the command ended without a reply");
+    }
+    void resolve(nlohmann::json value) override {
+        if (!settled_.exchange(true)) send(true, json_text(value));
+    }
+    void reject(std::string error) override {
+        if (!settled_.exchange(true)) send(false, std::move(error));
+    }
+
+private:
+    void send(bool ok, std::string text) {
+        QPointer<PageBridge> bridge = bridge_;
+        const int id = id_;
+        run_on(owner_, [bridge, id, ok, text = std::move(text)] {
+            if (bridge) bridge->answer(id, ok, text);
+        });
+    }
+
+    QObject* owner_;
+    QPointer<PageBridge> bridge_;
+    int id_;
+    std::atomic<bool> settled_{false};
+};
+
+platform::AutostartEntry autostart_entry(const AppContext& context) {
+    return {context.config.identity.identifier, context.config.identity.product_name,
+            QCoreApplication::applicationFilePath().toStdString()};
+}
+
+}  // namespace
+
+QtShell::QtShell(AppContext context, Registrations registrations, std::vector<std::string> arguments)
+    : context_(std::move(context)),
+      registrations_(std::move(registrations)),
+      arguments_(std::move(arguments)),
+      updater_(context_.config.updater) {}
+
+QtShell::~QtShell() = default;
+
+std::string QtShell::build(bool& handed_over) {
+    handed_over = false;
+    // The single instance comes first: a second copy must show nothing.
+    single_instance_ = new SingleInstance(context_.config.identity.identifier, this);
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (single_instance_->hand_over_to_running(arguments_, cwd)) {
+        handed_over = true;
+        return {};
+    }
+    single_instance_->listen(
+        [this](const std::vector<std::string>& args, const std::filesystem::path& folder) {
+            if (registrations_.on_second_instance) registrations_.on_second_instance(*this, args, folder);
+        });
+
+    if (context_.assets.paths.count("/index.html") == 0) return "the asset table has no /index.html";
+
+    if (context_.default_window_icon) {
+        QIcon icon;
+        for (const auto& resource : context_.default_window_icon->resources)
+            icon.addFile(QString::fromStdString(resource));
+        // An icon that cannot be loaded leaves the windows and the tray without one.
+        if (!icon.availableSizes().isEmpty()) default_icon_ = icon;
+    }
+
+    QFile channel_client(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!channel_client.open(QIODevice::ReadOnly)) return "cannot read the web channel client library";
+    // The core bridge runs right after the channel client, in one scope with it.
+    QString bridge_source = QStringLiteral("(function () {\n") + QString::fromUtf8(channel_client.readAll()) +
+                            QStringLiteral("\n");
+    for (std::size_t i = 0; i < context_.bridge_scripts.size(); ++i) {
+        bridge_source += QString::fromStdString(context_.bridge_scripts[i]);
+        if (i == 0) bridge_source += QStringLiteral("\n})();\n");
+    }
+    bridge_source_ = bridge_source;
+
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    profile_ = new QWebEngineProfile(QStringLiteral("pages"), this);
+    profile_->setPersistentStoragePath(data + QStringLiteral("/webview"));
+    profile_->setCachePath(data + QStringLiteral("/webview-cache"));
+    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile_->setSpellCheckEnabled(false);
+    scheme_handler_ = new AssetSchemeHandler(context_.assets, context_.config.security_policy, this);
+    profile_->installUrlSchemeHandler(QByteArray(kAppScheme), scheme_handler_);
+
+    for (const auto& config : context_.config.windows) {
+        if (config.create_at_start) make_window(config);
+    }
+    return {};
+}
+
+void QtShell::make_window(const WindowConfig& config) {
+    auto* w =
+        new WebWindow(config.label, [this](const std::string& label) { return on_close_request(label); });
+    auto* page = new QWebEnginePage(profile_, w);
+    if (config.transparent) page->setBackgroundColor(Qt::transparent);
+
+    auto* channel = new QWebChannel(page);
+    auto* bridge = new PageBridge(
+        config.label, page, [this](PageBridge& b, const PageCall& call) { on_page_call(b, call); }, page);
+    channel->registerObject(QStringLiteral("wempo"), bridge);
+    page->setWebChannel(channel);
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("wempo-bridge"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(bridge_source_);
+    page->scripts().insert(script);
+    w->setPage(page);
+
+    Qt::WindowFlags flags = config.skip_taskbar ? Qt::WindowFlags(Qt::Tool) : Qt::WindowFlags(Qt::Window);
+    if (config.decorations) {
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (config.minimizable) flags |= Qt::WindowMinimizeButtonHint;
+        if (config.maximizable && config.resizable) flags |= Qt::WindowMaximizeButtonHint;
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (!config.shadow) flags |= Qt::NoDropShadowWindowHint;
+    if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+    if (!config.focus) flags |= Qt::WindowDoesNotAcceptFocus;
+    w->setWindowFlags(flags);
+    if (config.transparent) w->setAttribute(Qt::WA_TranslucentBackground);
+    if (!config.focus) w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setWindowTitle(QString::fromStdString(config.title));
+    const QSize size(static_cast<int>(config.width), static_cast<int>(config.height));
+    if (config.resizable)
+        w->resize(size);
+    else
+        w->setFixedSize(size);
+    if (config.center) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+    }
+    if (!default_icon_.isNull()) w->setWindowIcon(default_icon_);
+    // Made now, hidden, so the window exists for the desktop before it is shown.
+    w->winId();
+
+    windows_[config.label] = w;
+    bridges_.push_back(bridge);
+    page->load(QUrl(QString::fromStdString(app_origin() + "/" + config.page)));
+}
+
+int QtShell::run_event_loop() {
+    QTimer::singleShot(0, this, [this] {
+        if (!registrations_.setup) return;
+        const std::string error = registrations_.setup(*this);
+        if (!error.empty()) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
+            QCoreApplication::exit(101);
+        }
+    });
+    return QApplication::exec();
+}
+
+void QtShell::tear_down() {
+    for (auto& [label, w] : windows_) delete w;
+    windows_.clear();
+    bridges_.clear();
+    for (auto& [handle, entry] : entries_) {
+        if (entry.tray) entry.tray->hide();
+    }
+    delete profile_;
+    profile_ = nullptr;
+}
+
+WebWindow* QtShell::window(const std::string& label) const {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+bool QtShell::on_close_request(const std::string& label) {
+    closing_window_ = label;
+    close_prevented_ = false;
+    if (registrations_.window_event)
+        registrations_.window_event(*this, label, WindowEventKind::CloseRequested);
+    const bool refused = close_prevented_;
+    closing_window_.clear();
+    close_prevented_ = false;
+    return refused;
+}
+
+bool QtShell::find_window(const std::string& label) {
+    // The windows are made once, before anything can ask, and never removed
+    // until the process ends.
+    return window(label) != nullptr;
+}
+
+void QtShell::show_window(const std::string& label) {
+    run_on(this, [this, label] {
+        if (auto* w = window(label)) w->show();
+    });
+}
+
+void QtShell::hide_window(const std::string& label) {
+    run_on(this, [this, label] {
+        if (auto* w = window(label)) w->hide();
+    });
+}
+
+void QtShell::unminimize_window(const std::string& label) {
+    run_on(this, [this, label] {
+        if (auto* w = window(label)) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    });
+}
+
+void QtShell::focus_window(const std::string& label) {
+    run_on(this, [this, label] {
+        if (auto* w = window(label)) {
+            w->raise();
+            w->activateWindow();
+        }
+    });
+}
+
+void QtShell::prevent_window_close(const std::string& label) {
+    run_on(this, [this, label] {
+        if (label == closing_window_) close_prevented_ = true;
+    });
+}
+
+void QtShell::set_window_size(const std::string& label, double width, double height) {
+    run_on(this, [this, label, width, height] {
+        // The windows stay fixed for the user; only the program sizes them.
+        if (auto* w = window(label))
+            w->setFixedSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    });
+}
+
+void QtShell::set_window_position(const std::string& label, std::int32_t x, std::int32_t y) {
+    run_on(this, [this, label, x, y] {
+        if (auto* w = window(label)) w->move(x, y);
+    });
+}
+
+void QtShell::run_window_script(const std::string& label, const std::string& script) {
+    run_on(this, [this, label, script] {
+        if (auto* w = window(label)) w->page()->runJavaScript(QString::fromStdString(script));
+    });
+}
+
+std::optional<MonitorInfo> QtShell::query_window_monitor(const std::string& label) {
+    std::optional<MonitorInfo> out;
+    run_on_and_wait(this, [&] {
+        auto* w = window(label);
+        if (!w) return;
+        QScreen* screen = QGuiApplication::screenAt(w->geometry().center());
+        if (!screen) screen = w->screen();
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect area = screen->availableGeometry();
+        const double scale = screen->devicePixelRatio();
+        MonitorInfo info;
+        info.x = std::llround(area.x() * scale);
+        info.y = std::llround(area.y() * scale);
+        info.width = static_cast<std::uint64_t>(std::llround(area.width() * scale));
+        info.height = static_cast<std::uint64_t>(std::llround(area.height() * scale));
+        info.scale_factor = scale;
+        out = info;
+    });
+    return out;
+}
+
+void QtShell::emit_event(const std::string& name, const nlohmann::json& payload) {
+    run_on(this, [this, name, text = json_text(payload)] {
+        for (PageBridge* bridge : bridges_) bridge->send_event(name, text);
+    });
+}
+
+std::string QtShell::enable_autostart() { return platform::enable_autostart(autostart_entry(context_)); }
+std::string QtShell::disable_autostart() { return platform::disable_autostart(autostart_entry(context_)); }
+std::optional<bool> QtShell::is_autostart_enabled() {
+    return platform::is_autostart_enabled(autostart_entry(context_));
+}
+
+void QtShell::spawn_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+
+void QtShell::exit_app(int code) {
+    run_on(this, [code] { QCoreApplication::exit(code); });
+}
+
+void QtShell::relaunch() {
+    // Stop answering as the running copy first, so the new one does not
+    // hand its start back to us.
+    if (single_instance_) single_instance_->close();
+    QStringList args;
+    for (std::size_t i = 1; i < arguments_.size(); ++i) args << QString::fromStdString(arguments_[i]);
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), args);
+    exit_app(0);
+}
+
+void QtShell::on_page_call(PageBridge& bridge, const PageCall& call) {
+    if (call.operation != "command") {
+        on_shell_operation(bridge, call);
+        return;
+    }
+    const CallDecision decision = decide_call(context_.capabilities, CallKind::ProgramCommand, call.name,
+                                              call.window_label, call.from_app_origin);
+    if (!decision.allowed) {
+        bridge.answer(call.id, false, decision.error);
+        return;
+    }
+    auto reply = std::make_shared<BridgeReply>(this, &bridge, call.id);
+    nlohmann::json args = nlohmann::json::parse(call.args_json, nullptr, false);
+    if (args.is_discarded()) {
+        reply->reject("invalid arguments for command " + call.name + ": not JSON");
+        return;
+    }
+    const bool known = registrations_.dispatcher && registrations_.dispatcher(*this, call.name, args, reply);
+    if (!known) reply->reject("command " + call.name + " not found");
+}
+
+void QtShell::on_shell_operation(PageBridge& bridge, const PageCall& call) {
+    const CallDecision decision = decide_call(context_.capabilities, CallKind::ShellOperation, call.operation,
+                                              call.window_label, call.from_app_origin);
+    if (!decision.allowed) {
+        bridge.answer(call.id, false, decision.error);
+        return;
+    }
+    const std::string& op = call.operation;
+    const Identity& identity = context_.config.identity;
+    auto ok = [&](const nlohmann::json& value) { bridge.answer(call.id, true, json_text(value)); };
+    WebWindow* w = window(call.window_label);
+    const double scale = w && w->screen() ? w->screen()->devicePixelRatio() : 1.0;
+
+    if (op == "app:version") {
+        ok(identity.version);
+    } else if (op == "app:name") {
+        ok(identity.product_name);
+    } else if (op == "app:identifier") {
+        ok(identity.identifier);
+    } else if (op == "event:listen" || op == "event:unlisten") {
+        // Every page receives every event; the page's bridge keeps its handlers.
+        ok(nullptr);
+    } else if (op == "updater:check") {
+        const UpdaterAnswer a = updater_.check();
+        bridge.answer(call.id, a.ok, a.json_or_error);
+    } else if (op == "updater:download_and_install") {
+        const UpdaterAnswer a = updater_.download_and_install();
+        bridge.answer(call.id, a.ok, a.json_or_error);
+    } else if (op == "process:restart") {
+        ok(nullptr);
+        relaunch();
+    } else if (op == "window:inner_size" && w) {
+        ok({{"width", std::lround(w->width() * scale)}, {"height", std::lround(w->height() * scale)}});
+    } else if (op == "window:outer_size" && w) {
+        ok({{"width", std::lround(w->frameGeometry().width() * scale)},
+            {"height", std::lround(w->frameGeometry().height() * scale)}});
+    } else if (op == "window:scale_factor") {
+        ok(scale);
+    } else if (op == "window:is_visible" && w) {
+        ok(w->isVisible());
+    } else if (op == "window:title" && w) {
+        ok(w->windowTitle().toStdString());
+    } else {
+        bridge.answer(call.id, false, op + " is not available in this shell");
+    }
+}
+
+}  // namespace wempo

@@ -1,0 +1,117 @@
+#pragma once
+// The Qt implementation of the Shell interface: the two web windows, the
+// bridge and its capability checks, the tray, single instance, autostart and
+// the event loop. Its methods may be called from any thread; they are carried
+// to the main thread, and only query_window_monitor waits there.
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/app_context.h"
+#include "core/shell.h"
+#include "shell/qt/registrations.h"
+#include "shell/qt/updater.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWebEngineProfile;
+
+namespace wempo {
+
+class AssetSchemeHandler;
+class PageBridge;
+class SingleInstance;
+class WebWindow;
+struct PageCall;
+
+class QtShell final : public QObject, public Shell {
+    Q_OBJECT
+public:
+    QtShell(AppContext context, Registrations registrations, std::vector<std::string> arguments);
+    ~QtShell() override;
+
+    // Builds the application from the context: single instance, profile,
+    // windows with their pages. Empty on success, else the error. Sets
+    // `hand_over` when another copy runs and took this start instead.
+    std::string build(bool& handed_over);
+    // Runs the event loop, with the setup hook once it is running. Returns the
+    // exit code; a failing setup hook ends the program.
+    int run_event_loop();
+    // Ends the pages in order, so local storage is flushed before the exit.
+    void tear_down();
+
+    // Shell
+    Clock& clock() override { return clock_; }
+    bool find_window(const std::string& label) override;
+    void show_window(const std::string& label) override;
+    void hide_window(const std::string& label) override;
+    void unminimize_window(const std::string& label) override;
+    void focus_window(const std::string& label) override;
+    void prevent_window_close(const std::string& label) override;
+    void set_window_size(const std::string& label, double width, double height) override;
+    void set_window_position(const std::string& label, std::int32_t x, std::int32_t y) override;
+    void run_window_script(const std::string& label, const std::string& script) override;
+    std::optional<MonitorInfo> query_window_monitor(const std::string& label) override;
+    void emit_event(const std::string& name, const nlohmann::json& payload) override;
+    Created create_menu_item(const std::string& id, const std::string& text, bool enabled) override;
+    Created create_submenu(const std::string& text, bool enabled,
+                           const std::vector<EntryHandle>& entries) override;
+    Created create_menu_separator() override;
+    Created create_tray_menu(const std::vector<EntryHandle>& entries) override;
+    Created create_tray_icon(const TrayIconSettings& settings) override;
+    void release_entry(EntryHandle handle) override;
+    std::string set_menu_item_text(EntryHandle item, const std::string& text) override;
+    std::string set_tray_tooltip(EntryHandle tray, const std::string& text) override;
+    std::string enable_autostart() override;
+    std::string disable_autostart() override;
+    std::optional<bool> is_autostart_enabled() override;
+    std::vector<std::string> process_arguments() override { return arguments_; }
+    std::shared_ptr<TivoloState> lookup_app_state() override { return registrations_.state; }
+    void spawn_thread(std::function<void()> body) override;
+    void exit_app(int code) override;
+
+private:
+    struct Entry {
+        enum class Kind { Item, Submenu, Separator, Menu, TrayIcon } kind = Kind::Item;
+        QPointer<QAction> action;  // item, separator, or a submenu's own action
+        QPointer<QMenu> menu;      // submenu or tray menu
+        QPointer<QSystemTrayIcon> tray;
+        TrayIconSettings settings;
+    };
+
+    WebWindow* window(const std::string& label) const;
+    void make_window(const WindowConfig& config);
+    bool on_close_request(const std::string& label);
+    void on_page_call(PageBridge& bridge, const PageCall& call);
+    void on_shell_operation(PageBridge& bridge, const PageCall& call);
+    void on_menu_choice(const std::string& id);
+    EntryHandle next_handle() { return next_handle_.fetch_add(1); }
+    void add_to_menu(QMenu* menu, EntryHandle child);
+    void relaunch();
+
+    AppContext context_;
+    Registrations registrations_;
+    std::vector<std::string> arguments_;
+    RealClock clock_;
+    Updater updater_;
+    QIcon default_icon_;
+    QWebEngineProfile* profile_ = nullptr;
+    AssetSchemeHandler* scheme_handler_ = nullptr;
+    SingleInstance* single_instance_ = nullptr;
+    std::map<std::string, WebWindow*> windows_;
+    std::vector<PageBridge*> bridges_;
+    QString bridge_source_;
+    std::string closing_window_;
+    bool close_prevented_ = false;
+    std::atomic<EntryHandle> next_handle_{1};
+    std::map<EntryHandle, Entry> entries_;  // main thread only
+};
+
+}  // namespace wempo

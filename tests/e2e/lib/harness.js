@@ -1,0 +1,318 @@
+'use strict';
+// Starts the real wempo executable for an end-to-end test: its own Xvfb, its
+// own session bus, a fresh HOME, and the pages reachable over the remote
+// debugging protocol. Always call app.stop() in a finally block.
+const { spawn, execFile } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const net = require('node:net');
+const http = require('node:http');
+const CDP = require('chrome-remote-interface');
+
+const ROOT = path.resolve(__dirname, '..', '..', '..');
+
+function executable() {
+  if (process.env.WEMPO_EXE) return path.resolve(process.env.WEMPO_EXE);
+  return path.join(ROOT, 'build', 'native', 'src', 'shell', 'wempo');
+}
+
+// Every process group we started, so a crashed test run leaves nothing behind.
+const started = new Set();
+process.on('exit', () => {
+  for (const pid of started) {
+    try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ }
+  }
+});
+
+function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+
+async function waitFor(fn, { timeout = 15000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      const v = await fn();
+      if (v) return v;
+    } catch (e) { last = e; }
+    if (Date.now() > end) {
+      throw new Error(`timed out waiting for ${what}` + (last ? `: ${last.message}` : ''));
+    }
+    await sleep(interval);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.unref();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+function run(cmd, args, env) {
+  return new Promise((resolve) => {
+    execFile(cmd, args, { env, timeout: 10000 }, (err, stdout, stderr) => {
+      resolve({ code: err ? (err.code ?? 1) : 0, stdout: String(stdout), stderr: String(stderr) });
+    });
+  });
+}
+
+function spawnGroup(cmd, args, opts) {
+  const child = spawn(cmd, args, { ...opts, detached: true });
+  if (child.pid) started.add(child.pid);
+  child.on('exit', () => started.delete(child.pid));
+  return child;
+}
+
+async function killGroup(child, grace = 3000) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((r) => child.once('exit', r));
+  try { process.kill(-child.pid, 'SIGTERM'); } catch (_) { return; }
+  const timer = setTimeout(() => {
+    try { process.kill(-child.pid, 'SIGKILL'); } catch (_) { /* gone */ }
+  }, grace);
+  await gone;
+  clearTimeout(timer);
+  // The web engine's helper processes share the group.
+  try { process.kill(-child.pid, 'SIGKILL'); } catch (_) { /* gone */ }
+}
+
+// Reads one line from a stream (the display number, the bus address).
+function firstLine(stream, what, timeout = 10000) {
+  return new Promise((resolve, reject) => {
+    let buf = '';
+    const timer = setTimeout(() => reject(new Error(`no ${what} within ${timeout} ms`)), timeout);
+    stream.on('data', (d) => {
+      buf += d;
+      const nl = buf.indexOf('\n');
+      if (nl >= 0) {
+        clearTimeout(timer);
+        resolve(buf.slice(0, nl).trim());
+      }
+    });
+    stream.on('end', () => { clearTimeout(timer); reject(new Error(`${what}: stream ended`)); });
+  });
+}
+
+async function startXvfb() {
+  const proc = spawnGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+                          { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const number = await firstLine(proc.stdio[3], 'Xvfb display number');
+  return { proc, display: `:${number}` };
+}
+
+async function startBus(env) {
+  const proc = spawnGroup('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address'],
+                          { stdio: ['ignore', 'pipe', 'ignore'], env });
+  const address = await firstLine(proc.stdout, 'session bus address');
+  return { proc, address };
+}
+
+function getJson(port, p) {
+  return new Promise((resolve, reject) => {
+    const req = http.get({ host: '127.0.0.1', port, path: p, timeout: 2000 }, (res) => {
+      let body = '';
+      res.on('data', (d) => { body += d; });
+      res.on('end', () => { try { resolve(JSON.parse(body)); } catch (e) { reject(e); } });
+    });
+    req.on('error', reject);
+    req.on('timeout', () => req.destroy(new Error('timeout')));
+  });
+}
+
+const PAGE_OF = { main: '/index.html', popup: '/popup.html' };
+
+function pageTarget(targets, label) {
+  const want = PAGE_OF[label];
+  if (!want) throw new Error(`unknown window label ${label}`);
+  return targets.find((t) => t.type === 'page' && typeof t.url === 'string' &&
+                             t.url.startsWith('wempo://localhost') && new URL(t.url).pathname === want);
+}
+
+function parseXwininfo(text) {
+  const num = (re) => { const m = text.match(re); return m ? Number(m[1]) : NaN; };
+  return {
+    x: num(/Absolute upper-left X:\s+(-?\d+)/),
+    y: num(/Absolute upper-left Y:\s+(-?\d+)/),
+    width: num(/Width:\s+(\d+)/),
+    height: num(/Height:\s+(\d+)/),
+    mapped: /Map State:\s+IsViewable/.test(text),
+  };
+}
+
+async function startWempo({ args = [], files = {}, tray = false, env = {}, waitForPages = true } = {}) {
+  const exe = executable();
+  if (!fs.existsSync(exe)) throw new Error(`wempo is not built: ${exe} (run scripts/build.sh)`);
+
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-e2e-'));
+  const runtimeDir = path.join(home, 'run');
+  fs.mkdirSync(runtimeDir, { mode: 0o700 });
+  const dataDir = path.join(home, '.config', 'Wempo');
+  for (const [name, content] of Object.entries(files)) {
+    const target = path.join(dataDir, name);
+    fs.mkdirSync(path.dirname(target), { recursive: true });
+    fs.writeFileSync(target, content);
+  }
+
+  const app = {
+    home, dataDir, display: null, busAddress: null, proc: null, port: null, output: '',
+    _x: null, _bus: null, _watcher: null, _clients: new Map(), _stopped: false,
+  };
+
+  try {
+    app._x = await startXvfb();
+    app.display = app._x.display;
+    const baseEnv = { ...process.env };
+    for (const k of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'WAYLAND_DISPLAY',
+                     'QT_QPA_PLATFORM', 'DBUS_SESSION_BUS_ADDRESS', 'QTWEBENGINE_CHROMIUM_FLAGS']) {
+      delete baseEnv[k];
+    }
+    baseEnv.HOME = home;
+    baseEnv.XDG_RUNTIME_DIR = runtimeDir;
+    baseEnv.DISPLAY = app.display;
+    app._bus = await startBus(baseEnv);
+    app.busAddress = app._bus.address;
+    if (tray) {
+      // eslint-disable-next-line global-require
+      app._watcher = await require('./sni').startWatcher(app.busAddress);
+    }
+    app.port = await freePort();
+    const flags = ['--disable-gpu', env.QTWEBENGINE_CHROMIUM_FLAGS].filter(Boolean).join(' ');
+    app.env = {
+      ...baseEnv,
+      DBUS_SESSION_BUS_ADDRESS: app.busAddress,
+      QT_QPA_PLATFORM: 'xcb',
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${app.port}`,
+      ...env,
+      QTWEBENGINE_CHROMIUM_FLAGS: flags,
+    };
+
+    app.proc = spawnGroup(exe, args, { env: app.env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
+    app.proc.stdout.on('data', (d) => { app.output += d; });
+    app.proc.stderr.on('data', (d) => { app.output += d; });
+    app.exited = new Promise((resolve) => {
+      app.proc.on('exit', (code, signal) => resolve({ code, signal }));
+    });
+
+    app.targets = () => getJson(app.port, '/json/list');
+
+    app.cdp = async (label) => {
+      const cached = app._clients.get(label);
+      if (cached) return cached;
+      const target = pageTarget(await app.targets(), label);
+      if (!target) throw new Error(`no page for window ${label}`);
+      const client = await CDP({ host: '127.0.0.1', port: app.port, target: target.id });
+      client.on('disconnect', () => app._clients.delete(label));
+      app._clients.set(label, client);
+      return client;
+    };
+
+    app.evaluate = async (label, expression) => {
+      const client = await app.cdp(label);
+      const { result, exceptionDetails } = await client.Runtime.evaluate({
+        expression, awaitPromise: true, returnByValue: true,
+      });
+      if (exceptionDetails) {
+        const d = exceptionDetails.exception;
+        const text = d ? (d.value !== undefined ? String(d.value) : d.description) : exceptionDetails.text;
+        const err = new Error(text);
+        err.value = d ? d.value : undefined;
+        throw err;
+      }
+      return result.value;
+    };
+
+    app.waitFor = (fn, opts) => waitFor(fn, opts);
+
+    app.windowIds = async () => {
+      const r = await run('xdotool', ['search', '--all', '--pid', String(app.proc.pid), '--name', '.*'], app.env);
+      const ids = r.stdout.split('\n').map((s) => s.trim()).filter(Boolean);
+      const out = [];
+      for (const id of ids) {
+        const p = await run('xprop', ['-id', id, 'WM_NAME', '_NET_WM_WINDOW_TYPE', 'WM_CLASS'], app.env);
+        out.push({ id, props: p.stdout });
+      }
+      return out;
+    };
+
+    // main: the normal window titled "Wempo"; popup: the untitled utility window.
+    app.windowId = async (label) => {
+      const wins = await app.windowIds();
+      const pick = wins.find((w) => {
+        if (label === 'main') return /WM_NAME\(\w+\) = "Wempo"/.test(w.props) && /_NET_WM_WINDOW_TYPE_NORMAL/.test(w.props);
+        if (label === 'popup') return /_NET_WM_WINDOW_TYPE_UTILITY/.test(w.props) && /"wempo"/i.test(w.props);
+        return false;
+      });
+      return pick ? pick.id : null;
+    };
+
+    app.windowGeometry = async (label) => {
+      const id = await app.windowId(label);
+      if (!id) return null;
+      const r = await run('xwininfo', ['-id', id], app.env);
+      return { id, ...parseXwininfo(r.stdout) };
+    };
+
+    app.workArea = async () => {
+      const p = await run('xprop', ['-root', '_NET_WORKAREA'], app.env);
+      const m = p.stdout.match(/=\s*(-?\d+),\s*(-?\d+),\s*(\d+),\s*(\d+)/);
+      if (m) return { x: Number(m[1]), y: Number(m[2]), width: Number(m[3]), height: Number(m[4]) };
+      const r = await run('xwininfo', ['-root'], app.env);
+      const g = parseXwininfo(r.stdout);
+      return { x: g.x, y: g.y, width: g.width, height: g.height };
+    };
+
+    app.runSecond = (secondArgs = [], { timeout = 20000 } = {}) => new Promise((resolve) => {
+      const child = spawnGroup(exe, secondArgs, { env: app.env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
+      let output = '';
+      child.stdout.on('data', (d) => { output += d; });
+      child.stderr.on('data', (d) => { output += d; });
+      const timer = setTimeout(() => killGroup(child, 500), timeout);
+      child.on('exit', (code, signal) => { clearTimeout(timer); resolve({ code, signal, output }); });
+    });
+
+    app.stop = async () => {
+      if (app._stopped) return;
+      app._stopped = true;
+      for (const c of app._clients.values()) { try { await c.close(); } catch (_) { /* closed */ } }
+      app._clients.clear();
+      await killGroup(app.proc);
+      if (app._watcher && typeof app._watcher.stop === 'function') {
+        try { await app._watcher.stop(); } catch (_) { /* gone */ }
+      }
+      await killGroup(app._bus && app._bus.proc, 1000);
+      await killGroup(app._x && app._x.proc, 1000);
+      fs.rmSync(home, { recursive: true, force: true });
+    };
+
+    if (waitForPages) {
+      await waitFor(async () => {
+        if (app.proc.exitCode !== null) throw new Error(`wempo exited early (${app.proc.exitCode}): ${app.output}`);
+        const t = await app.targets();
+        return pageTarget(t, 'main') && pageTarget(t, 'popup');
+      }, { timeout: 30000, what: 'both pages on the debugging port' });
+      for (const label of ['main', 'popup']) {
+        await waitFor(() => app.evaluate(label, "document.readyState === 'complete' && !!window.__WEMPO__"),
+                      { timeout: 15000, what: `page ${label} loaded` });
+      }
+    }
+    return app;
+  } catch (e) {
+    if (app.stop) await app.stop();
+    else {
+      await killGroup(app.proc);
+      await killGroup(app._bus && app._bus.proc, 500);
+      await killGroup(app._x && app._x.proc, 500);
+      fs.rmSync(home, { recursive: true, force: true });
+    }
+    throw e;
+  }
+}
+
+module.exports = { startWempo, waitFor, executable };
