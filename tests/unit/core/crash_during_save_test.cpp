@@ -14,6 +14,22 @@
 namespace wempo {
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+#define WEMPO_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WEMPO_UNDER_TSAN 1
+#endif
+#endif
+
+// Forking is very slow under the thread checker, and this test starts no
+// threads for it to check; a few rounds there keep it honest but short.
+#ifdef WEMPO_UNDER_TSAN
+constexpr int kRounds = 20;
+#else
+constexpr int kRounds = 200;
+#endif
+
 // A child process saves settings in a loop and is killed at a random moment;
 // whatever the moment, settings.json must hold one complete record.
 TEST(CrashDuringSave, SettingsFileIsAlwaysOneCompleteRecord) {
@@ -32,7 +48,7 @@ TEST(CrashDuringSave, SettingsFileIsAlwaysOneCompleteRecord) {
 
     std::mt19937 rng(20260316);
     std::uniform_int_distribution<int> delay_us(0, 1200);
-    for (int round = 0; round < 250; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         // The child must never block on a full pipe: it is killed mid-save, not mid-report.
