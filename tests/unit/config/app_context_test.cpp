@@ -1,0 +1,105 @@
+#include "config/app_context.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "config/chromium_flags.h"
+
+namespace wempo {
+namespace {
+
+TEST(AppContext, WindowsAreMadeHiddenWithTheirOptions) {
+    const AppContext ctx = build_app_context(AssetTable{":/x", {"/index.html"}});
+    ASSERT_EQ(ctx.config.windows.size(), 2u);
+    const WindowConfig& main = ctx.config.windows[0];
+    const WindowConfig& popup = ctx.config.windows[1];
+
+    struct Row {
+        const char* option;
+        bool main_value, popup_value;
+        bool main_expected, popup_expected;
+    };
+    const Row rows[] = {
+        {"made at start", main.create_at_start, popup.create_at_start, true, true},
+        {"shown when made", main.visible, popup.visible, false, false},
+        {"centred", main.center, popup.center, true, false},
+        {"resizable", main.resizable, popup.resizable, false, false},
+        {"takes focus when made", main.focus, popup.focus, true, false},
+        {"frame", main.decorations, popup.decorations, true, false},
+        {"shadow", main.shadow, popup.shadow, true, false},
+        {"see-through", main.transparent, popup.transparent, false, true},
+        {"always on top", main.always_on_top, popup.always_on_top, false, true},
+        {"no taskbar button", main.skip_taskbar, popup.skip_taskbar, false, true},
+        {"zoom keys", main.zoom_hotkeys, popup.zoom_hotkeys, false, false},
+        {"full screen", main.fullscreen, popup.fullscreen, false, false},
+        {"maximised", main.maximized, popup.maximized, false, false},
+        {"closable", main.closable, popup.closable, true, true},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.main_value, r.main_expected) << "main: " << r.option;
+        EXPECT_EQ(r.popup_value, r.popup_expected) << "popup: " << r.option;
+    }
+    EXPECT_EQ(main.label, "main");
+    EXPECT_EQ(main.page, "index.html");
+    EXPECT_EQ(main.title, "Wempo");
+    EXPECT_EQ(main.width, 1050);
+    EXPECT_EQ(main.height, 640);
+    EXPECT_EQ(popup.label, "popup");
+    EXPECT_EQ(popup.page, "popup.html");
+    EXPECT_EQ(popup.title, "");
+    EXPECT_EQ(popup.width, 336);
+    EXPECT_EQ(popup.height, 106);
+}
+
+TEST(AppContext, IdentityPolicyAndSettings) {
+    const AppContext ctx = build_app_context(AssetTable{":/x", {"/index.html", "/popup.html"}});
+    EXPECT_EQ(ctx.config.identity.product_name, "Wempo");
+    EXPECT_EQ(ctx.config.identity.version, "1.0.0");
+    // Three dot-separated labels, the last "app".
+    const std::string& id = ctx.config.identity.identifier;
+    ASSERT_EQ(std::count(id.begin(), id.end(), '.'), 2) << id;
+    EXPECT_EQ(id.substr(id.rfind('.') + 1), "app");
+
+    EXPECT_EQ(ctx.config.security_policy,
+              "default-src 'self'; img-src 'self' data:; font-src 'self'; media-src 'self'; "
+              "style-src 'self' 'unsafe-inline'; script-src 'self'; connect-src 'self'");
+    EXPECT_EQ(ctx.config.bundle.icons,
+              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                        "icons/icon.icns", "icons/icon.ico"}));
+    ASSERT_EQ(ctx.config.updater.endpoints.size(), 1u);
+    const std::string& endpoint = ctx.config.updater.endpoints[0];
+    EXPECT_EQ(endpoint.rfind("https://", 0), 0u);
+    EXPECT_EQ(endpoint.substr(endpoint.size() - 12), "/latest.json");
+    EXPECT_EQ(ctx.config.updater.public_key.size(), 152u);
+    EXPECT_EQ(ctx.config.updater.windows_install_mode, "passive");
+    EXPECT_EQ(ctx.package.name, "Wempo");
+    EXPECT_EQ(ctx.package.crate_name, "tivolo");
+    EXPECT_EQ(ctx.package.version.major, 1u);
+    EXPECT_EQ(ctx.package.version.minor, 0u);
+    EXPECT_EQ(ctx.package.version.patch, 0u);
+    EXPECT_EQ(ctx.bridge_scripts.size(), 5u);
+    // The table is moved in unchanged.
+    EXPECT_EQ(ctx.assets.paths, (std::set<std::string>{"/index.html", "/popup.html"}));
+}
+
+TEST(ChromiumFlags, AddOursWithoutLosingTheEnvironments) {
+    struct Case {
+        const char* existing;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"", "--disable-features=IntensiveWakeUpThrottling --renderer-process-limit=1 --process-per-site"},
+        {"--disable-gpu",
+         "--disable-gpu --disable-features=IntensiveWakeUpThrottling --renderer-process-limit=1 "
+         "--process-per-site"},
+        {"--disable-features=Foo --renderer-process-limit=3",
+         "--disable-features=Foo,IntensiveWakeUpThrottling --renderer-process-limit=3 --process-per-site"},
+        {"--disable-features=IntensiveWakeUpThrottling --process-per-site --renderer-process-limit=1",
+         "--disable-features=IntensiveWakeUpThrottling --process-per-site --renderer-process-limit=1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(merge_chromium_flags(c.existing), c.merged) << c.existing;
+}
+
+}  // namespace
+}  // namespace wempo
