@@ -110,8 +110,16 @@ public:
         return w;
     }
 
+    // Asks again while waiting: a window manager that has only just started
+    // may not manage the window yet when the first request comes.
     bool becomes_active(Window w) {
-        return wait_until([&] { return active_window() == w; }, 5s);
+        return wait_until(
+            [&] {
+                if (active_window() == w) return true;
+                activate(w);
+                return false;
+            },
+            5s);
     }
 
     // The answer once the window manager has settled: the first answer equal
