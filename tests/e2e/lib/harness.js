@@ -145,7 +145,20 @@ function parseXwininfo(text) {
   };
 }
 
-async function startWempo({ args = [], files = {}, tray = false, env = {}, waitForPages = true } = {}) {
+// A small window manager, for tests that need close requests or focus.
+async function startWindowManager(env) {
+  const proc = spawnGroup('openbox', ['--sm-disable'], { stdio: 'ignore', env });
+  await waitFor(async () => {
+    const r = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
+    return /window id/.test(r.stdout);
+  }, { timeout: 10000, what: 'the window manager' });
+  return proc;
+}
+
+// Options: args, files (into the data folder), tray (a StatusNotifierWatcher
+// on the bus), wm (openbox), env, prepare(app) (runs before wempo starts).
+async function startWempo({ args = [], files = {}, tray = false, wm = false, env = {}, prepare = null,
+                            waitForPages = true } = {}) {
   const exe = executable();
   if (!fs.existsSync(exe)) throw new Error(`wempo is not built: ${exe} (run scripts/build.sh)`);
 
@@ -166,6 +179,7 @@ async function startWempo({ args = [], files = {}, tray = false, env = {}, waitF
 
   try {
     app._x = await startXvfb();
+    app.run = (cmd, cmdArgs) => run(cmd, cmdArgs, app.env || { ...process.env, DISPLAY: app.display });
     app.display = app._x.display;
     const baseEnv = { ...process.env };
     for (const k of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'WAYLAND_DISPLAY',
@@ -175,6 +189,8 @@ async function startWempo({ args = [], files = {}, tray = false, env = {}, waitF
     baseEnv.HOME = home;
     baseEnv.XDG_RUNTIME_DIR = runtimeDir;
     baseEnv.DISPLAY = app.display;
+    app.runtimeDir = runtimeDir;
+    if (wm) app._wm = await startWindowManager(baseEnv);
     app._bus = await startBus(baseEnv);
     app.busAddress = app._bus.address;
     if (tray) {
@@ -193,6 +209,7 @@ async function startWempo({ args = [], files = {}, tray = false, env = {}, waitF
       QTWEBENGINE_CHROMIUM_FLAGS: flags,
     };
 
+    if (prepare) await prepare(app);
     app.proc = spawnGroup(exe, args, { env: app.env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
     app.proc.stdout.on('data', (d) => { app.output += d; });
     app.proc.stderr.on('data', (d) => { app.output += d; });
@@ -287,6 +304,7 @@ async function startWempo({ args = [], files = {}, tray = false, env = {}, waitF
         try { await app._watcher.stop(); } catch (_) { /* gone */ }
       }
       await killGroup(app._bus && app._bus.proc, 1000);
+      await killGroup(app._wm, 1000);
       await killGroup(app._x && app._x.proc, 1000);
       fs.rmSync(home, { recursive: true, force: true });
     };
@@ -308,6 +326,7 @@ async function startWempo({ args = [], files = {}, tray = false, env = {}, waitF
     else {
       await killGroup(app.proc);
       await killGroup(app._bus && app._bus.proc, 500);
+      await killGroup(app._wm, 500);
       await killGroup(app._x && app._x.proc, 500);
       fs.rmSync(home, { recursive: true, force: true });
     }
