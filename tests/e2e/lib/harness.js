@@ -210,6 +210,7 @@ async function startWempo({ args = [], files = {}, tray = false, wm = false, env
     };
 
     if (prepare) await prepare(app);
+    app.spawnedAt = Date.now();
     app.proc = spawnGroup(exe, args, { env: app.env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
     app.proc.stdout.on('data', (d) => { app.output += d; });
     app.proc.stderr.on('data', (d) => { app.output += d; });
@@ -283,6 +284,19 @@ async function startWempo({ args = [], files = {}, tray = false, wm = false, env
       const r = await run('xwininfo', ['-root'], app.env);
       const g = parseXwininfo(r.stdout);
       return { x: g.x, y: g.y, width: g.width, height: g.height };
+    };
+
+    // Closes a window the way its close button does (needs wm: true).
+    app.closeWindow = async (label) => {
+      const id = await app.windowId(label);
+      await run('xdotool', ['windowactivate', '--sync', id], app.env);
+      await run('xdotool', ['key', '--clearmodifiers', 'alt+F4'], app.env);
+    };
+
+    // Every process of wempo's group: the program and its web engine helpers.
+    app.pids = async () => {
+      const r = await run('pgrep', ['-g', String(app.proc.pid)], app.env);
+      return r.stdout.split('\n').map((s) => Number(s.trim())).filter((n) => n > 0);
     };
 
     app.runSecond = (secondArgs = [], { timeout = 20000 } = {}) => new Promise((resolve) => {
