@@ -177,3 +177,17 @@ test('closing main hides it; a second start shows it and ends with 0', async () 
     await app.stop();
   }
 });
+
+test('without a display it says so and ends with a non-zero code', async () => {
+  const { spawnSync } = require('node:child_process');
+  const { executable } = require('./lib/harness');
+  const env = { ...process.env };
+  for (const k of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[k];
+  const cases = [{ env }, { env: { ...env, DISPLAY: ':1999' } }];
+  for (const c of cases) {
+    const r = spawnSync(executable(), [], { env: c.env, encoding: 'utf8', timeout: 20000 });
+    assert.notEqual(r.status, 0, JSON.stringify(c.env.DISPLAY));
+    assert.notEqual(r.status, null, 'it ended by itself');
+    assert.match(r.stderr, /Wempo needs a display/);
+  }
+});
