@@ -49,7 +49,7 @@ fi
 if compgen -G "native/src/platform/*_windows.cpp" >/dev/null; then
   step "Windows sources compile (MinGW-w64)"
   for f in native/src/platform/*_windows.cpp; do
-    x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Werror -Inative/src -c "$f" -o /dev/null
+    x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Werror -Inative/src -c "$f" -o /dev/null
   done
 fi
 
