@@ -8,11 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "x11_session.h"
@@ -29,36 +28,61 @@ struct IdleAnswer {
     std::uint64_t millis;
 };
 
-// Owns the answers' names on the bus and answers their method on a thread.
+// Owns the answers' names on the bus and answers their method, in a child
+// process of its own: two connections of one process would share the bus
+// library's global locks with the connection under test.
 class FakeIdleService {
 public:
-    FakeIdleService(const std::string& address, std::vector<IdleAnswer> answers)
-        : answers_(std::move(answers)) {
-        DBusError error;
-        dbus_error_init(&error);
-        connection_ = dbus_connection_open_private(address.c_str(), &error);
-        if (connection_ && dbus_bus_register(connection_, &error)) {
-            for (const auto& a : answers_)
-                dbus_bus_request_name(connection_, a.name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+    FakeIdleService(const std::string& address, const std::vector<IdleAnswer>& answers) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(ready[0]);
+            serve(address, answers, ready[1]);
+            _exit(0);
         }
-        dbus_error_free(&error);
-        thread_ = std::thread([this] { serve(); });
+        close(ready[1]);
+        char c = 0;
+        ok_ = read(ready[0], &c, 1) == 1 && c == '1';
+        close(ready[0]);
     }
 
     ~FakeIdleService() {
-        stop_ = true;
-        thread_.join();
-        if (connection_) {
-            dbus_connection_close(connection_);
-            dbus_connection_unref(connection_);
-        }
+        if (child_ <= 0) return;
+        kill(child_, SIGTERM);
+        int status = 0;
+        waitpid(child_, &status, 0);
     }
 
+    bool ok() const { return ok_; }
+
 private:
-    void serve() {
-        while (!stop_ && connection_ && dbus_connection_read_write(connection_, 20)) {
-            while (DBusMessage* message = dbus_connection_pop_message(connection_)) {
-                for (const auto& a : answers_) {
+    static void serve(const std::string& address, const std::vector<IdleAnswer>& answers, int ready) {
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
+        bool owned = c != nullptr && dbus_bus_register(c, &error);
+        dbus_error_free(&error);
+        for (const auto& a : answers) {
+            // The previous owner's names are freed once the bus sees it gone.
+            bool got = false;
+            for (int attempt = 0; owned && !got && attempt < 100; ++attempt) {
+                dbus_error_init(&error);
+                got = dbus_bus_request_name(c, a.name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) ==
+                      DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
+                dbus_error_free(&error);
+                if (!got) usleep(20000);
+            }
+            owned = owned && got;
+        }
+        const char answer = owned ? '1' : '0';
+        if (write(ready, &answer, 1) != 1 || !owned) return;
+        close(ready);
+        while (dbus_connection_read_write(c, -1)) {
+            while (DBusMessage* message = dbus_connection_pop_message(c)) {
+                for (const auto& a : answers) {
                     if (!dbus_message_is_method_call(message, a.interface, a.method) ||
                         !dbus_message_has_path(message, a.path))
                         continue;
@@ -70,7 +94,8 @@ private:
                         dbus_uint32_t v = static_cast<dbus_uint32_t>(a.millis);
                         dbus_message_append_args(reply, DBUS_TYPE_UINT32, &v, DBUS_TYPE_INVALID);
                     }
-                    dbus_connection_send(connection_, reply, nullptr);
+                    dbus_connection_send(c, reply, nullptr);
+                    dbus_connection_flush(c);
                     dbus_message_unref(reply);
                 }
                 dbus_message_unref(message);
@@ -78,10 +103,8 @@ private:
         }
     }
 
-    std::vector<IdleAnswer> answers_;
-    DBusConnection* connection_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    pid_t child_ = -1;
+    bool ok_ = false;
 };
 
 const IdleAnswer kGnome{"org.gnome.Mutter.IdleMonitor",
@@ -169,6 +192,7 @@ TEST_F(SessionBusIdle, AsksGnomeThenKdeElseNothingCanTell) {
     };
     for (const auto& c : cases) {
         FakeIdleService service(address_, c.services);
+        ASSERT_TRUE(service.ok()) << c.what;
         EXPECT_EQ(platform::idle_seconds(), c.seconds) << c.what;
     }
 }
