@@ -19,11 +19,19 @@ function executable() {
 
 // Every process group we started, so a crashed test run leaves nothing behind.
 const started = new Set();
-process.on('exit', () => {
+function killAllStarted() {
   for (const pid of started) {
     try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ }
   }
-});
+}
+process.on('exit', killAllStarted);
+// A test run stopped from outside (timeout, Ctrl-C) must not leave Xvfb behind.
+for (const sig of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+  process.once(sig, () => {
+    killAllStarted();
+    process.kill(process.pid, sig);
+  });
+}
 
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
