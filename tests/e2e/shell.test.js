@@ -141,7 +141,9 @@ test('closing main hides it; a second start shows it and ends with 0', async () 
     wm: true,
     // A socket left behind by a crashed copy must not block the start.
     prepare: (a) => {
-      execFileSync('python3', ['-c', 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])', SOCKET(a.runtimeDir)]);
+      // A process that listens and dies without cleaning up leaves its socket file.
+      execFileSync(process.execPath, ['-e',
+        "require('net').createServer().listen(process.argv[1], () => process.exit(0))", SOCKET(a.runtimeDir)]);
       staleMode = fs.statSync(SOCKET(a.runtimeDir)).isSocket();
     },
   });
