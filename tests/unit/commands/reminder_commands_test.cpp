@@ -96,7 +96,8 @@ TEST(AddCustomReminder, InsertsOrReplacesWholeAndSwitchesOn) {
         EXPECT_EQ(r.custom_subtitle, c.subtitle);
         EXPECT_EQ(r.interval_secs, c.interval);
         EXPECT_TRUE(r.enabled) << c.key;
-        const SavedCustomReminder* stored = find_custom(saved(h), c.key);
+        const SavedData on_disk = saved(h);
+        const SavedCustomReminder* stored = find_custom(on_disk, c.key);
         ASSERT_NE(stored, nullptr) << c.key;
         EXPECT_EQ(stored->title, c.title);
         EXPECT_EQ(stored->interval, c.interval);
@@ -119,7 +120,8 @@ TEST(UpdateCustomReminder, ChangesTextsAndIntervalOnly) {
     EXPECT_EQ(r.custom_subtitle, "b");
     EXPECT_EQ(r.interval_secs, 120u);
     EXPECT_FALSE(r.enabled) << "a switched-off reminder stays off";
-    const SavedCustomReminder* stored = find_custom(saved(h), "custom_a");
+    const SavedData on_disk = saved(h);
+    const SavedCustomReminder* stored = find_custom(on_disk, "custom_a");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->title, "B");
     EXPECT_FALSE(stored->enabled);
@@ -131,7 +133,8 @@ TEST(UpdateCustomReminder, ChangesTextsAndIntervalOnly) {
     Reminder ogen = h.state->reminders->get().at("ogen");
     EXPECT_EQ(ogen.messages, variants);
     EXPECT_EQ(ogen.custom_title, "Eyes");
-    EXPECT_NE(find_custom(saved(h), "ogen"), nullptr);
+    const SavedData later = saved(h);
+    EXPECT_NE(find_custom(later, "ogen"), nullptr);
 }
 
 TEST(RemoveReminder, RemovesAnyKindAndLeavesItsSnooze) {
