@@ -198,14 +198,14 @@ TEST(Dispatcher, NamesDifferingInCaseOrSpacesAreNotHandled) {
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         std::string capital = name;
         capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+        Watched w;
         for (const std::string& variant :
              {upper, capital, name + " ", " " + name, name.substr(0, name.size() - 1), name + "_"}) {
-            Watched w;
             Outcome out = w.h.call(variant, good_args(spec));
             EXPECT_FALSE(out.handled) << "'" << variant << "'";
             EXPECT_EQ(out.answers, 0u) << "'" << variant << "'";
-            w.expect_untouched(variant);
         }
+        w.expect_untouched(name);
     }
     for (const char* other : {"", "unknown", "invoke_dispatcher", "toggle_reminder\n"}) {
         CommandHarness h;
