@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo, waitFor, executable } = require('./lib/harness');
+const { watchPopups } = require('./lib/popup_probe');
 
 // Runs one command in the settings page; resolves to {ok, value} or {ok:false, error}.
 function invoke(app, name, args = {}) {
@@ -89,10 +90,12 @@ test('test_popup shows the preview in the top-right corner and hides it again', 
     await invoke(app, 'set_popup_position', { position: 'top-right' });
     await invoke(app, 'set_popup_size', { size: 'medium' });
     await invoke(app, 'set_language', { lang: 'en' });
+    const popups = await watchPopups(app);
     const asked = Date.now();
     assert.deepEqual(await invoke(app, 'test_popup'), { ok: true, value: null });
     assert.ok(Date.now() - asked < 1500, 'answered before the popup ran');
 
+    const showing = popups.nextShowing({ timeout: 15000 });
     const shown = await waitFor(async () => {
       const g = await app.windowGeometry('popup');
       return g && g.mapped ? g : null;
@@ -107,10 +110,14 @@ test('test_popup shows the preview in the top-right corner and hides it again', 
     assert.match(text, /This is how your wempo looks\./);
     assert.match(text, /Right here, for this long\./);
 
-    await waitFor(async () => {
-      const g = await app.windowGeometry('popup');
-      return g && !g.mapped;
-    }, { timeout: 10000, interval: 100, what: 'the popup hidden after its time' });
+    const { shownMs } = await showing;
+    assert.ok(shownMs >= 1500 && shownMs <= 6000, `shown for ${shownMs} ms`);
+    assert.deepEqual(await popups.seen(), [{
+      data: { duration: 2000, subtitle: 'Right here, for this long.', title: 'This is how your wempo looks.',
+              type: 'test' },
+      size: 'medium',
+      dark: false,
+    }]);
   } finally {
     await app.stop();
   }

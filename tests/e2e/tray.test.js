@@ -6,6 +6,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo, waitFor } = require('./lib/harness');
+const { watchPopups } = require('./lib/popup_probe');
+
+const WATER_EN = ['Time for some water?', 'Hydration check.', 'Water break?', 'Water break.'];
 
 const BUILT_IN = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken',
   'helderheid'];
@@ -54,14 +57,26 @@ test('the menu starts reminders, sets do-not-disturb and quits', { timeout: 1200
                      ['Start Wempo', 'Do not disturb', '30 min', '60 min', '120 min', 'Off', 'Open Wempo', 'Quit']);
     assert.equal(await tray.tooltip(), 'Wempo \u2014 paused');
 
+    const popups = await watchPopups(app);
     const started = Date.now();
     await tray.click('Start Wempo');
     await waitFor(async () => (await tray.labels()).includes('Pause Wempo'), { what: 'the pause text' });
 
-    // Nothing fires at once; the first popup comes one interval later.
-    await waitFor(() => mapped(app, 'popup'), { timeout: 30000, interval: 250, what: 'the popup' });
-    const after = (Date.now() - started) / 1000;
+    // Nothing fires at once; the first popup comes one interval later, in the
+    // top-right corner of the work area, and goes after its two seconds.
+    const showing = await popups.nextShowing({ timeout: 30000 });
+    const after = (Date.now() - started - showing.shownMs) / 1000;
     assert.ok(after >= 13 && after <= 25, `popup after ${after} s`);
+    const area = await app.workArea();
+    assert.deepEqual(showing.geometry && [showing.geometry.width, showing.geometry.height], [336, 106]);
+    assert.equal(showing.geometry.x, area.x + area.width - 336 - 16);
+    assert.equal(showing.geometry.y, area.y + 16);
+    assert.ok(showing.shownMs >= 1500 && showing.shownMs <= 6000, `shown for ${showing.shownMs} ms`);
+    const [first] = await popups.seen();
+    assert.equal(first.data.type, 'water');
+    assert.equal(first.data.duration, 2000);
+    assert.ok(WATER_EN.includes(first.data.title), first.data.title);
+    assert.equal(first.size, 'medium');
 
     await waitFor(() => doneCount(app.dataDir, 'water') >= 1, { timeout: 15000, what: 'a done count in tracking.json' });
 
