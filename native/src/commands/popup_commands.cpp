@@ -14,27 +14,14 @@ PreviewTexts preview_texts(const std::string& language) {
     return {"Zo ziet je melding eruit.", "Precies hier, en zo lang."};
 }
 
-PopupLook read_popup_look(TivoloState& state) {
-    PopupLook look;
-    look.duration_secs = state.popup_duration->get();
-    look.position = state.popup_position->get();
-    look.size = state.popup_size->get();
-    look.sound_on = state.sound_enabled->load();
-    look.sound_volume = state.sound_volume->get();
-    look.dark = state.dark_mode->load();
-    return look;
-}
-
 void test_popup_thread_body(Shell& shell, const PreviewTexts& texts, const PopupLook& look,
                             const Flag& popup_dismissed) {
-    show_popup_window(shell, "test", texts.title, texts.subtitle, look.duration_secs, look.sound_on,
-                      look.sound_volume, look.dark, look.position, look.size, popup_dismissed, nullptr);
+    show_popup_window(shell, "test", texts.title, texts.subtitle, look, popup_dismissed, nullptr);
 }
 
 void once_popup_thread_body(Shell& shell, const std::string& title, const std::string& subtitle,
                             const PopupLook& look, const Flag& popup_dismissed, const Flag& active) {
-    show_popup_window(shell, "once", title, subtitle, look.duration_secs, look.sound_on, look.sound_volume,
-                      look.dark, look.position, look.size, popup_dismissed, active);
+    show_popup_window(shell, "once", title, subtitle, look, popup_dismissed, active);
 }
 
 void snooze_current(const std::string& rtype, const std::string& title, const std::string& subtitle,
@@ -76,7 +63,9 @@ void handle_test_popup(Request& request) {
     PopupLook look = read_popup_look(*state);
     Shell& shell = request.shell;
     Flag dismissed = state->popup_dismissed;
-    // The popup waits for its turn on a thread of its own; the main thread never does.
+    // The look is read now, so a later change is not seen by a popup still
+    // waiting; the popup waits for its turn on a thread of its own, the main
+    // thread never does.
     shell.spawn_thread(
         [&shell, texts, look, dismissed] { test_popup_thread_body(shell, texts, look, dismissed); });
     request.resolve_none();

@@ -7,6 +7,7 @@
 #include "commands/request.h"
 #include "core/shell.h"
 #include "core/state.h"
+#include "engine/popup_window.h"
 
 namespace wempo {
 
@@ -17,19 +18,6 @@ struct PreviewTexts {
 
 // By the language rule: "en", "es", anything else Dutch.
 PreviewTexts preview_texts(const std::string& language);
-
-// The look of a popup, read from the state one cell at a time when the
-// command runs, so a later change is not seen by a popup still waiting.
-struct PopupLook {
-    std::uint64_t duration_secs = 0;
-    std::string position;
-    std::string size;
-    bool sound_on = false;
-    double sound_volume = 0.0;
-    bool dark = false;
-};
-
-PopupLook read_popup_look(TivoloState& state);
 
 void test_popup_thread_body(Shell& shell, const PreviewTexts& texts, const PopupLook& look,
                             const Flag& popup_dismissed);

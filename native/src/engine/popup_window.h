@@ -15,4 +15,34 @@ void show_popup_window(Shell& shell, const std::string& popup_type, const std::s
                        double sound_volume, bool dark, const std::string& position, const std::string& size,
                        const Flag& popup_dismissed, const Flag& running);
 
+// The six settings that shape a popup, read one cell at a time from anything
+// that holds those cells (the whole state or the scheduler's share of it).
+struct PopupLook {
+    std::uint64_t duration_secs = 0;
+    std::string position;
+    std::string size;
+    bool sound_on = false;
+    double sound_volume = 0.0;
+    bool dark = false;
+};
+
+template <class Cells>
+PopupLook read_popup_look(const Cells& cells) {
+    PopupLook look;
+    look.duration_secs = cells.popup_duration->get();
+    look.position = cells.popup_position->get();
+    look.size = cells.popup_size->get();
+    look.sound_on = cells.sound_enabled->load();
+    look.sound_volume = cells.sound_volume->get();
+    look.dark = cells.dark_mode->load();
+    return look;
+}
+
+inline void show_popup_window(Shell& shell, const std::string& popup_type, const std::string& title,
+                              const std::string& subtitle, const PopupLook& look, const Flag& popup_dismissed,
+                              const Flag& running) {
+    show_popup_window(shell, popup_type, title, subtitle, look.duration_secs, look.sound_on,
+                      look.sound_volume, look.dark, look.position, look.size, popup_dismissed, running);
+}
+
 }  // namespace wempo

@@ -26,27 +26,6 @@ std::uint64_t whole_since(MonoTime from, MonoTime to) {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<Unit>(to - from).count());
 }
 
-// The popup settings, read one cell at a time in this order.
-struct PopupSettings {
-    std::uint64_t duration = 0;
-    bool sound_enabled = false;
-    double sound_volume = 0.0;
-    bool dark_mode = false;
-    std::string position;
-    std::string size;
-};
-
-PopupSettings read_popup_settings(const SchedulerCells& cells) {
-    PopupSettings s;
-    s.duration = cells.popup_duration->get();
-    s.sound_enabled = cells.sound_enabled->load();
-    s.sound_volume = cells.sound_volume->get();
-    s.dark_mode = cells.dark_mode->load();
-    s.position = cells.popup_position->get();
-    s.size = cells.popup_size->get();
-    return s;
-}
-
 }  // namespace
 
 void rebuild_next_due(Clock& clock, const LastShown& last_shown, const ReminderTable& table) {
@@ -184,9 +163,8 @@ void ReminderScheduler::fire(const std::string& key, const Reminder& reminder, M
         subtitle = variant[pair + 1];
     }
 
-    PopupSettings s = read_popup_settings(cells_);
-    show_popup_window(shell_, key, title, subtitle, s.duration, s.sound_enabled, s.sound_volume, s.dark_mode,
-                      s.position, s.size, cells_.popup_dismissed, cells_.active);
+    show_popup_window(shell_, key, title, subtitle, read_popup_look(cells_), cells_.popup_dismissed,
+                      cells_.active);
 
     if (cells_.active->load() && !cells_.popup_dismissed->load())
         record_stat(cells_.tracking, "done", key, cells_.tracking_path, clock_);
@@ -204,11 +182,10 @@ void ReminderScheduler::show_snoozed_once() {
     }
     if (taken.empty()) return;
 
-    PopupSettings s = read_popup_settings(cells_);
+    const PopupLook look = read_popup_look(cells_);
     for (const SnoozedOnce& entry : taken) {
         if (!cells_.active->load()) return;  // the rest are dropped
-        show_popup_window(shell_, "once", entry.title, entry.subtitle, s.duration, s.sound_enabled,
-                          s.sound_volume, s.dark_mode, s.position, s.size, cells_.popup_dismissed,
+        show_popup_window(shell_, "once", entry.title, entry.subtitle, look, cells_.popup_dismissed,
                           cells_.active);
     }
 }
