@@ -3,6 +3,8 @@
 
 var bubbleSound = new Audio("audio/bubble.mp3");
 bubbleSound.volume = 0.5;
+// Loaded at the first play: with sound off, no audio service is started.
+bubbleSound.preload = "none";
 
 // Band (and dots) colour and mark colour per popup type; `custom` serves every other type.
 var colors = {

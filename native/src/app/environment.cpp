@@ -29,6 +29,13 @@ void set_env(const char* name, const std::string& value) {
 void prepare_environment() {
     if (env("QT_QPA_PLATFORM").empty() && !env("WAYLAND_DISPLAY").empty()) set_env("QT_QPA_PLATFORM", "xcb");
     set_env("QTWEBENGINE_CHROMIUM_FLAGS", merge_chromium_flags(env("QTWEBENGINE_CHROMIUM_FLAGS")));
+    // Two small pages draw fine without OpenGL. The software scene graph, and
+    // no GL integration in the X11 plugin, keep the GL driver (and, on a
+    // machine without a GPU, a whole compiler) out of the process: about 80 MB.
+    if (env("QT_QUICK_BACKEND").empty()) set_env("QT_QUICK_BACKEND", "software");
+#ifndef _WIN32
+    if (env("QT_XCB_GL_INTEGRATION").empty()) set_env("QT_XCB_GL_INTEGRATION", "none");
+#endif
 }
 
 std::string missing_display_message() {
