@@ -127,5 +127,21 @@ TEST_F(RecordStat, TwoThreadsAtOnceNeverLoseACount) {
     EXPECT_EQ(on_disk(), t);
 }
 
+TEST(UnixMillis, WholeMillisecondsRoundedDownAndZeroBeforeTheEpoch) {
+    using std::chrono::microseconds;
+    struct Case {
+        WallTime at;
+        std::uint64_t ms;
+    };
+    const Case cases[] = {
+        {WallTime{}, 0},
+        {WallTime{} + microseconds(1'700'000'000'123'999), 1'700'000'000'123},
+        {WallTime{} + microseconds(999), 0},
+        {WallTime{} - microseconds(1), 0},
+        {WallTime{} - std::chrono::hours(24), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unix_millis(c.at), c.ms);
+}
+
 }  // namespace
 }  // namespace wempo
