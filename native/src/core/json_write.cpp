@@ -62,10 +62,12 @@ std::string format_json_double(double value) {
     } else {
         // to_chars pads the exponent to two digits ("1e-07"); keep it shortest.
         auto e = text.find('e');
-        std::size_t digits = e + 1;
-        if (text[digits] == '+') text.erase(digits, 1);
-        if (text[digits] == '-') ++digits;
-        while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+        if (e != std::string::npos) {
+            std::size_t digits = e + 1;
+            if (text[digits] == '+') text.erase(digits, 1);
+            if (text[digits] == '-') ++digits;
+            while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+        }
     }
     return text;
 }
