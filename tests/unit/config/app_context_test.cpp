@@ -26,6 +26,7 @@ TEST(AppContext, WindowsAreMadeHiddenWithTheirOptions) {
         {"centred", main.center, popup.center, true, false},
         {"resizable", main.resizable, popup.resizable, false, false},
         {"takes focus when made", main.focus, popup.focus, true, false},
+        {"can take the focus", main.focusable, popup.focusable, true, true},
         {"frame", main.decorations, popup.decorations, true, false},
         {"shadow", main.shadow, popup.shadow, true, false},
         {"see-through", main.transparent, popup.transparent, false, true},
@@ -35,6 +36,11 @@ TEST(AppContext, WindowsAreMadeHiddenWithTheirOptions) {
         {"full screen", main.fullscreen, popup.fullscreen, false, false},
         {"maximised", main.maximized, popup.maximized, false, false},
         {"closable", main.closable, popup.closable, true, true},
+        {"maximizable", main.maximizable, popup.maximizable, true, true},
+        {"minimizable", main.minimizable, popup.minimizable, true, true},
+        {"drops taken by the shell", main.drag_drop, popup.drag_drop, true, true},
+        {"secure scheme", main.use_https_scheme, popup.use_https_scheme, false, false},
+        {"private browsing", main.incognito, popup.incognito, false, false},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r.main_value, r.main_expected) << "main: " << r.option;

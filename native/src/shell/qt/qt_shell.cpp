@@ -163,9 +163,11 @@ void QtShell::make_window(const WindowConfig& config) {
     }
     if (!config.shadow) flags |= Qt::NoDropShadowWindowHint;
     if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
-    if (!config.focus) flags |= Qt::WindowDoesNotAcceptFocus;
+    if (!config.focusable) flags |= Qt::WindowDoesNotAcceptFocus;
     w->setWindowFlags(flags);
     if (config.transparent) w->setAttribute(Qt::WA_TranslucentBackground);
+    // Not taking the focus when shown is not the same as never taking it: a
+    // click may still focus the popup.
     if (!config.focus) w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setWindowTitle(QString::fromStdString(config.title));
     const QSize size(static_cast<int>(config.width), static_cast<int>(config.height));
