@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 // clang-format on
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ protected:
     void TearDown() override {
         if (!display) return;
         for (Window w : windows) XDestroyWindow(display, w);
+        XSync(display, False);
+        // The next test's connection is handed the same window ids; a window
+        // manager that has not yet let go of these would take the new window
+        // for the old one and give it the old one's place and state.
+        wait_until([&] { return !manages_any(windows); }, 5s);
         XCloseDisplay(display);
     }
 
@@ -108,6 +114,23 @@ public:
             w = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
         if (data) XFree(data);
         return w;
+    }
+
+    bool manages_any(const std::vector<Window>& ws) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), atom("_NET_CLIENT_LIST"), 0, 1024, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* clients = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count && !found; ++i)
+                found = std::find(ws.begin(), ws.end(), static_cast<Window>(clients[i])) != ws.end();
+        }
+        if (data) XFree(data);
+        return found;
     }
 
     // Asks again while waiting: a window manager that has only just started
