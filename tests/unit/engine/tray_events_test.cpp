@@ -117,6 +117,14 @@ TEST_F(TrayEvents, ToggleTwiceStartsThenStops) {
     EXPECT_TRUE(state->dnd_until->get().has_value());
     EXPECT_EQ(state->snoozed_until->get().size(), 1u);
 
+    // Each time the tray is refreshed before the pages hear of the change.
+    std::vector<std::string> tail;
+    for (const auto& call : shell.calls_snapshot())
+        if (call.rfind("set_tray_tooltip", 0) == 0 || call.rfind("emit_event", 0) == 0) tail.push_back(call);
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "set_tray_tooltip Wempo \u2014 do not disturb", "emit_event active-changed true",
+                        "set_tray_tooltip Wempo \u2014 paused", "emit_event active-changed false"}));
+
     const auto events = shell.events_snapshot();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], std::make_pair(std::string("active-changed"), nlohmann::json(true)));
