@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -137,6 +138,9 @@ void QtShell::make_window(const WindowConfig& config) {
         new WebWindow(config.label, [this](const std::string& label) { return on_close_request(label); });
     auto* page = new QWebEnginePage(profile_, w);
     if (config.transparent) page->setBackgroundColor(Qt::transparent);
+    // A file dropped on a window is the shell's, not a link to follow: the page
+    // would otherwise be replaced by the file and leave the program's origin.
+    page->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
 
     auto* channel = new QWebChannel(page);
     auto* bridge = new PageBridge(
