@@ -163,7 +163,7 @@ void ReminderScheduler::fire(const std::string& key, const Reminder& reminder, M
         subtitle = variant[pair + 1];
     }
 
-    show_popup_window(shell_, key, title, subtitle, read_popup_look(cells_), cells_.popup_dismissed,
+    show_popup_window(shell_, key, title, subtitle, read_scheduler_popup_look(cells_), cells_.popup_dismissed,
                       cells_.active);
 
     if (cells_.active->load() && !cells_.popup_dismissed->load())
@@ -182,7 +182,7 @@ void ReminderScheduler::show_snoozed_once() {
     }
     if (taken.empty()) return;
 
-    const PopupLook look = read_popup_look(cells_);
+    const PopupLook look = read_scheduler_popup_look(cells_);
     for (const SnoozedOnce& entry : taken) {
         if (!cells_.active->load()) return;  // the rest are dropped
         show_popup_window(shell_, "once", entry.title, entry.subtitle, look, cells_.popup_dismissed,

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/shell.h"
 #include "core/state.h"
+#include "engine/popup_window.h"
 #include "engine/scheduler.h"
 
 namespace wempo {
@@ -29,6 +30,20 @@ using LastShown = std::map<std::string, MonoTime>;
 // `last_shown` entry. The caller holds the `reminders` lock; `next_due` is
 // taken inside it.
 void rebuild_next_due(Clock& clock, const LastShown& last_shown, const ReminderTable& table);
+
+// The six popup settings as the scheduler reads them before its popups, one
+// cell at a time: duration, sound, volume, dark look, position, size.
+template <class Cells>
+PopupLook read_scheduler_popup_look(const Cells& cells) {
+    PopupLook look;
+    look.duration_secs = cells.popup_duration->get();
+    look.sound_on = cells.sound_enabled->load();
+    look.sound_volume = cells.sound_volume->get();
+    look.dark = cells.dark_mode->load();
+    look.position = cells.popup_position->get();
+    look.size = cells.popup_size->get();
+    return look;
+}
 
 enum class PassOutcome {
     Stopped,       // reminders are not running

@@ -374,6 +374,41 @@ TEST_F(Scheduler, AReminderAddedWhileRunningFiresInTheNextPass) {
     EXPECT_EQ(shell.prepared_types(), std::vector<std::string>{"custom_1"});
 }
 
+// A cell stand-in that notes each read in a shared log.
+template <class T>
+struct LoggedCell {
+    std::vector<std::string>* log;
+    std::string name;
+    T value;
+    const LoggedCell* operator->() const { return this; }
+    T get() const {
+        log->push_back(name);
+        return value;
+    }
+    T load() const { return get(); }
+};
+
+TEST(SchedulerPopupLook, ReadsTheSixSettingsInItsOwnOrder) {
+    std::vector<std::string> log;
+    struct {
+        LoggedCell<std::uint64_t> popup_duration;
+        LoggedCell<bool> sound_enabled;
+        LoggedCell<double> sound_volume;
+        LoggedCell<bool> dark_mode;
+        LoggedCell<std::string> popup_position;
+        LoggedCell<std::string> popup_size;
+    } cells{{&log, "duration", 7}, {&log, "sound", true},          {&log, "volume", 0.25},
+            {&log, "dark", true},  {&log, "position", "top-left"}, {&log, "size", "large"}};
+    PopupLook look = read_scheduler_popup_look(cells);
+    EXPECT_EQ(log, (std::vector<std::string>{"duration", "sound", "volume", "dark", "position", "size"}));
+    EXPECT_EQ(look.duration_secs, 7u);
+    EXPECT_TRUE(look.sound_on);
+    EXPECT_EQ(look.sound_volume, 0.25);
+    EXPECT_TRUE(look.dark);
+    EXPECT_EQ(look.position, "top-left");
+    EXPECT_EQ(look.size, "large");
+}
+
 TEST(RebuildNextDue, PublishesEnabledRemindersWithACountdown) {
     testing::TimedShell shell;
     reset_process_tables();
