@@ -160,5 +160,21 @@ TEST(GetSavedSettings, EmptyWithoutAValidFileElseTheFileAsCompactJson) {
     EXPECT_EQ(json::parse(h.call("get_saved_settings").value->get<std::string>())["popup_duration"], 9);
 }
 
+TEST(GetSavedSettings, AbsentOptionalKeysComeBackWithTheirEmptyValues) {
+    const std::string expected =
+        R"({"reminder_enabled":{},"reminder_intervals":{},"custom_reminders":[],"popup_duration":5,)"
+        R"("popup_position":"top-right","popup_size":"","dark_mode":false,"sound_enabled":false,)"
+        R"("snooze_duration":0,"idle_pause":false,"idle_minutes":0,"fullscreen_pause":false,"language":"",)"
+        R"("sound_volume":0.0,"schedule_enabled":false,"schedule_start":"","schedule_end":"","schedule_days":[]})";
+    for (const char* file :
+         {R"({"reminder_enabled":{},"reminder_intervals":{},"custom_reminders":[],"popup_duration":5,)"
+          R"("popup_position":"top-right"})",
+          R"([{},{},[],5,"top-right"])"}) {
+        CommandHarness h;
+        write_file(h.settings_file, file);
+        EXPECT_EQ(h.call("get_saved_settings").value, json(expected)) << file;
+    }
+}
+
 }  // namespace
 }  // namespace wempo::testing
