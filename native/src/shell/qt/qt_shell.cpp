@@ -20,6 +20,8 @@
 #include <QWebEngineScriptCollection>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "config/capabilities.h"
@@ -326,7 +328,14 @@ std::optional<bool> QtShell::is_autostart_enabled() {
     return platform::is_autostart_enabled(autostart_entry(context_));
 }
 
-void QtShell::spawn_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+void QtShell::spawn_thread(std::function<void()> body) {
+    try {
+        std::thread(std::move(body)).detach();
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
+        std::_Exit(101);
+    }
+}
 
 void QtShell::exit_app(int code) {
     run_on(this, [code] { QCoreApplication::exit(code); });

@@ -154,8 +154,11 @@ void QtShell::release_entry(EntryHandle handle) {
 
 std::string QtShell::set_menu_item_text(EntryHandle item, const std::string& text) {
     if (!on_thread_of(this)) {
-        run_on(this, [this, item, text] { set_menu_item_text(item, text); });
-        return {};
+        // A caller on another thread waits for the change (it holds no lock
+        // then), so its texts can never land after a newer refresh.
+        std::string error;
+        run_on_and_wait(this, [this, item, &text, &error] { error = set_menu_item_text(item, text); });
+        return error;
     }
     auto it = entries_.find(item);
     if (it == entries_.end() || !it->second.action) return "no such menu item";
@@ -165,8 +168,11 @@ std::string QtShell::set_menu_item_text(EntryHandle item, const std::string& tex
 
 std::string QtShell::set_tray_tooltip(EntryHandle tray, const std::string& text) {
     if (!on_thread_of(this)) {
-        run_on(this, [this, tray, text] { set_tray_tooltip(tray, text); });
-        return {};
+        // A caller on another thread waits for the change (it holds no lock
+        // then), so its texts can never land after a newer refresh.
+        std::string error;
+        run_on_and_wait(this, [this, tray, &text, &error] { error = set_tray_tooltip(tray, text); });
+        return error;
     }
     auto it = entries_.find(tray);
     if (it == entries_.end() || !it->second.tray) return "no such tray icon";
