@@ -374,6 +374,69 @@ TEST_F(Scheduler, AReminderAddedWhileRunningFiresInTheNextPass) {
     EXPECT_EQ(shell.prepared_types(), std::vector<std::string>{"custom_1"});
 }
 
+TEST_F(Scheduler, EnablingOrShorteningAgainstAnOldCountdown) {
+    // Reminder "a" starts with `interval` (enabled or not); after `wait`
+    // seconds it is enabled with `new_interval`. Does it fire in the next pass?
+    const struct {
+        const char* name;
+        bool enabled;
+        std::uint64_t interval;
+        int wait;
+        std::uint64_t new_interval;
+        bool fires;
+    } cases[] = {
+        {"enabled after more than an interval", false, 60, 120, 60, true},
+        {"enabled within its interval", false, 60, 30, 60, false},
+        {"shortened below the time elapsed", true, 3600, 100, 50, true},
+        {"shortened to more than the time elapsed", true, 3600, 100, 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_process_tables();
+        shell.clear_stamps();
+        state->reminders->set({});
+        add("a", make_reminder(c.interval, c.enabled));
+        auto s = make_scheduler();
+        start();
+        EXPECT_EQ(s.tick(), PassOutcome::Restarted);  // resets disabled keys too
+        for (int i = 0; i < c.wait; ++i) s.tick();
+        ASSERT_TRUE(shell.stamps().empty());
+        add("a", make_reminder(c.new_interval, true));
+        s.tick();
+        EXPECT_EQ(shell.prepared_types().size(), c.fires ? 1u : 0u);
+    }
+}
+
+TEST_F(Scheduler, WhileAPopupIsUpTheRunOutCountdownStaysPublished) {
+    add("a", make_reminder(60));
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    std::optional<DueEntry> during;
+    std::uint64_t wall_during = 0;
+    shell.manual_clock.set_on_sleep([&](MonoTime) {
+        if (!during && shell.times_of("show").size() == 1) {
+            during = next_due().get()->at("a");
+            wall_during = unix_millis(shell.manual_clock.unix_time_now());
+        }
+    });
+    tick_until_popups(s, 1);
+    shell.manual_clock.set_on_sleep(nullptr);
+    ASSERT_TRUE(during.has_value());
+    EXPECT_EQ(during->second, 60000u);
+    EXPECT_LE(during->first + during->second, wall_during);  // nothing left of it
+
+    MonoTime fired = shell.times_of("prepare").at(0);
+    s.tick();  // the restarted countdown is published now
+    auto after = next_due().get()->at("a");
+    std::uint64_t wall = unix_millis(shell.manual_clock.unix_time_now());
+    EXPECT_EQ(after.second, 60000u);
+    EXPECT_GT(after.first + after.second, wall);
+    // It runs from the pass that started the popup, a little before the prepare.
+    EXPECT_LE(wall - after.first, static_cast<std::uint64_t>(ms_between(fired, now())) + 1000);
+    EXPECT_GE(wall - after.first, static_cast<std::uint64_t>(ms_between(fired, now())));
+}
+
 // A cell stand-in that notes each read in a shared log.
 template <class T>
 struct LoggedCell {
