@@ -374,6 +374,31 @@ TEST_F(Scheduler, AReminderAddedWhileRunningFiresInTheNextPass) {
     EXPECT_EQ(shell.prepared_types(), std::vector<std::string>{"custom_1"});
 }
 
+TEST_F(Scheduler, DoNotDisturbRestartsEveryCountdownOnEachPass) {
+    add("a", make_reminder(60));
+    add("off", make_reminder(10, false));
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    for (int i = 0; i < 50; ++i) s.tick();
+    state->dnd_until->set(now() + std::chrono::seconds(100));
+    MonoTime last_inside{};
+    for (;;) {
+        if (s.tick() != PassOutcome::DoNotDisturb) break;
+        last_inside = now();
+        EXPECT_EQ(s.last_shown().at("a"), last_inside);
+        EXPECT_EQ(s.last_shown().at("off"), last_inside);  // disabled keys too
+    }
+    EXPECT_TRUE(shell.stamps().empty());
+    // The pass after it publishes the countdown from the last pass inside it.
+    std::uint64_t wall = unix_millis(shell.manual_clock.unix_time_now());
+    EXPECT_EQ(next_due().get()->at("a"), (DueEntry{wall - 1000, 60000}));
+    tick_until_popups(s, 1);
+    auto at = shell.times_of("prepare").at(0);
+    EXPECT_GE(ms_between(last_inside, at), 60000);
+    EXPECT_LT(ms_between(last_inside, at), 61000);
+}
+
 TEST_F(Scheduler, EnablingOrShorteningAgainstAnOldCountdown) {
     // Reminder "a" starts with `interval` (enabled or not); after `wait`
     // seconds it is enabled with `new_interval`. Does it fire in the next pass?
