@@ -14,4 +14,8 @@ void run_reminder_scheduler(Shell& shell, SchedulerCells cells) {
     for (;;) scheduler.tick();
 }
 
+void scheduler_thread_body(Shell& shell, SchedulerCells cells) {
+    run_reminder_scheduler(shell, std::move(cells));
+}
+
 }  // namespace wempo

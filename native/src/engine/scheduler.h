@@ -35,4 +35,7 @@ SchedulerCells scheduler_cells(const TivoloState& state);
 // Never returns.
 [[noreturn]] void run_reminder_scheduler(Shell& shell, SchedulerCells cells);
 
+// Body of the scheduler thread that the setup hook starts.
+[[noreturn]] void scheduler_thread_body(Shell& shell, SchedulerCells cells);
+
 }  // namespace wempo

@@ -19,7 +19,7 @@ struct SetupThreadBodies {
     std::function<void(Shell&, SchedulerCells)> scheduler;
 };
 
-// The program's own bodies: tray_refresh_loop and run_reminder_scheduler.
+// The program's own bodies: tray_refresh_loop and scheduler_thread_body.
 SetupThreadBodies default_thread_bodies();
 
 // Empty on success, else the error of the first shell call that failed.

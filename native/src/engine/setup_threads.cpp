@@ -8,7 +8,7 @@ namespace wempo {
 SetupThreadBodies default_thread_bodies() {
     return SetupThreadBodies{
         [](Shell& shell) { tray_refresh_loop(shell); },
-        [](Shell& shell, SchedulerCells cells) { run_reminder_scheduler(shell, std::move(cells)); },
+        [](Shell& shell, SchedulerCells cells) { scheduler_thread_body(shell, std::move(cells)); },
     };
 }
 
