@@ -15,8 +15,7 @@ void show_popup_window(Shell& shell, const std::string& popup_type, const std::s
                        double sound_volume, bool dark, const std::string& position, const std::string& size,
                        const Flag& popup_dismissed, const Flag& running);
 
-// The six settings that shape a popup, read one cell at a time from anything
-// that holds those cells (the whole state or the scheduler's share of it).
+// The six settings that shape a popup.
 struct PopupLook {
     std::uint64_t duration_secs = 0;
     std::string position;
@@ -26,6 +25,8 @@ struct PopupLook {
     bool dark = false;
 };
 
+// Reads them one cell at a time in the order the preview and one-time popup
+// commands use (the scheduler has its own order, read_scheduler_popup_look).
 template <class Cells>
 PopupLook read_popup_look(const Cells& cells) {
     PopupLook look;
