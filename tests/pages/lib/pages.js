@@ -26,13 +26,18 @@ async function startPages() {
 
   // Opens a page of src/ with the fake bridge. `clock: true` installs a controllable clock
   // before any page script runs and holds it still after the load; `storage` seeds local storage before the page loads.
-  async function open(file, { size = 'medium', clock = false, storage = {} } = {}) {
-    const context = await browser.newContext({ viewport: POPUP_SIZES[size] || POPUP_SIZES.medium });
+  // `viewport` overrides the popup size; `bridge` replaces the default fake bridge by another
+  // init script (a function and its argument).
+  async function open(file, { size = 'medium', viewport = null, clock = false, storage = {}, bridge = null } = {}) {
+    const context = await browser.newContext({ viewport: viewport || POPUP_SIZES[size] || POPUP_SIZES.medium });
     contexts.add(context);
     const page = await context.newPage();
     const errors = [];
+    const consoleMessages = [];
     page.on('pageerror', (err) => errors.push(String(err)));
-    await page.addInitScript(installFakeBridge);
+    page.on('console', (msg) => consoleMessages.push({ type: msg.type(), text: msg.text() }));
+    if (bridge) await page.addInitScript(bridge.script, bridge.arg);
+    else await page.addInitScript(installFakeBridge);
     await page.addInitScript((entries) => {
       try {
         if (sessionStorage.getItem('__seeded')) return;
@@ -52,6 +57,7 @@ async function startPages() {
     return {
       page,
       errors,
+      consoleMessages,
       calls: () => page.evaluate(() => window.__bridgeCalls),
       cspViolations: () => page.evaluate(() => window.__cspViolations),
       close: async () => {
