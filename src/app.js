@@ -529,7 +529,9 @@ function initInfoCard() {
 
 // Draws the snooze marks at start, every 3 s while shown, and at once when shown again.
 function startSnoozeRefresh() {
-  setInterval(whenVisible(refreshSnoozeIndicators), 3000);
+  setInterval(whenVisible(function () {
+    refreshSnoozeIndicators();
+  }), 3000);
 }
 // ---- end of reminder choice ----
 
@@ -678,8 +680,12 @@ function drawRings() {
 }
 
 function startRingTimers() {
-  setInterval(whenVisible(syncTimers), 1000);
-  setInterval(whenVisible(drawRings), 250);
+  setInterval(whenVisible(function () {
+    syncTimers();
+  }), 1000);
+  setInterval(whenVisible(function () {
+    drawRings();
+  }), 250);
 }
 
 function initNavigation() {
@@ -962,7 +968,9 @@ startTodayList();
 showScheduleAtStart();
 
 syncToday();
-setInterval(syncToday, DAY_REPORT_MS);
+setInterval(function () {
+  syncToday();
+}, DAY_REPORT_MS);
 
 invoke("set_language", { lang: getLang() }).catch(ignoreRejection);
 
