@@ -22,8 +22,8 @@ const tourState = (page) =>
     const tour = document.getElementById('tour');
     const hole = document.getElementById('tour-hole');
     const card = document.getElementById('tour-card');
-    const view = ['home-view', 'settings-view', 'progress-view'].find(
-      (id) => !document.getElementById(id).classList.contains('hidden'));
+    const view = ['home', 'settings', 'progress'].find(
+      (v) => !document.getElementById(v + '-view').classList.contains('hidden'));
     return {
       open: tourOpen,
       hidden: tour.classList.contains('hidden'),
@@ -191,6 +191,261 @@ test('the lit region is the union of the rendered targets; missing, hidden and e
     assert.equal(got.noTargets, null);
     assert.deepEqual(got.today[0], got.today[1]);
     assert.ok(got.today[0].right - got.today[0].left > 200, 'the label is as wide as the column');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+// TEMP until the frame is merged: a stand-in view switch and motion flag.
+const frameShim = (page) =>
+  page.evaluate(() => {
+    if (typeof reducedMotion === 'undefined') window.reducedMotion = false;
+    if (String(showCenter).includes('{}')) {
+      window.showCenter = (v) => {
+        for (const id of ['home', 'settings', 'progress']) {
+          document.getElementById(id + '-view').classList.toggle('hidden', id !== v);
+        }
+      };
+    }
+  });
+
+const rectOf = (page, sel) =>
+  page.evaluate((q) => {
+    const r = document.querySelector(q).getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  }, sel);
+
+test('the walk: centred first card, the pool lit next, keys and buttons move on and back', async () => {
+  const s = await openSettings(env, { storage: ONBOARDED });
+  try {
+    await frameShim(s.page);
+    await s.page.evaluate(() => startTour());
+    let st = await tourState(s.page);
+    assert.equal(st.open, true);
+    assert.equal(st.hidden, false);
+    assert.equal(st.step, '1/10');
+    assert.equal(st.title, 'Welkom bij Wempo');
+    assert.equal(st.holeEmpty, true);
+    assert.deepEqual(st.hole, { left: 525, top: 320, width: 0, height: 0 });
+    assert.equal(st.card.left, (1050 - 272) / 2);
+    assert.deepEqual(st.arrow, []);
+    const first = await s.page.evaluate(() => ({
+      back: getComputedStyle(document.getElementById('tour-back')).visibility,
+      skip: getComputedStyle(document.getElementById('tour-skip')).visibility,
+      next: document.getElementById('tour-next').textContent,
+      flow: document.querySelectorAll('#tour-flow .tour-flow-item').length,
+      badge: !!document.querySelector('#tour-badge img'),
+      dots: [...document.querySelectorAll('#tour-dots .tour-dot')].map((d) => d.className),
+    }));
+    assert.deepEqual(first, {
+      back: 'hidden', skip: 'visible', next: 'Laten we gaan', flow: 4, badge: true,
+      dots: ['tour-dot current', ...Array(9).fill('tour-dot')],
+    });
+
+    // Back on step 1 does nothing.
+    await key(s.page, 'ArrowLeft');
+    assert.equal((await tourState(s.page)).step, '1/10');
+
+    await key(s.page, 'ArrowRight');
+    st = await tourState(s.page);
+    const pool = await rectOf(s.page, '#pool-panel');
+    assert.equal(st.step, '2/10');
+    assert.equal(st.holeEmpty, false);
+    assert.deepEqual(st.hole, { left: pool.left - 6, top: 4, width: pool.right - pool.left + 12, height: 632 });
+    assert.deepEqual(st.arrow, ['arrow-left']);
+    assert.equal(st.card.left, pool.right + 6 + 16);
+
+    await s.page.click('#tour-next');
+    assert.equal((await tourState(s.page)).step, '3/10');
+    await key(s.page, 'Enter');
+    st = await tourState(s.page);
+    assert.equal(st.step, '4/10');
+    const btn = await rectOf(s.page, '#start-btn');
+    assert.deepEqual(st.hole, { left: btn.left - 12, top: btn.top - 12, width: btn.right - btn.left + 24,
+      height: btn.bottom - btn.top + 28 });
+    await s.page.click('#tour-back');
+    assert.equal((await tourState(s.page)).step, '3/10');
+    const third = await s.page.evaluate(() => ({
+      next: document.getElementById('tour-next').textContent,
+      badge: document.getElementById('tour-badge').className,
+      flow: getComputedStyle(document.getElementById('tour-flow')).display,
+      dots: [...document.querySelectorAll('#tour-dots .tour-dot')].slice(0, 4).map((d) => d.className),
+    }));
+    assert.deepEqual(third, { next: 'Volgende', badge: 'off', flow: 'none',
+      dots: ['tour-dot done', 'tour-dot done', 'tour-dot current', 'tour-dot'] });
+
+    // A clicked page under the overlay is not reached: the overlay takes the click.
+    const before = await s.commandNames();
+    await s.page.mouse.click(100, 300);
+    assert.deepEqual(await s.commandNames(), before);
+
+    // A language change rewrites the card; a resize places it anew.
+    await s.page.evaluate(() => { setLang('en'); renderTourText(); positionTour(); });
+    assert.equal((await tourState(s.page)).title, '2. Your list');
+    await s.page.setViewportSize({ width: 700, height: 640 });
+    await s.page.waitForFunction(() => Math.abs(parseFloat(document.getElementById('tour-card').style.left) -
+      tourPlacement(innerWidth, innerHeight, tourTargetRect(TOUR_STEPS[2]), TOUR_STEPS[2],
+        () => document.getElementById('tour-card').offsetHeight).left) < 0.5);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('fast next-clicks across a view change draw only the last step', async () => {
+  const s = await openSettings(env, { storage: ONBOARDED, clock: true });
+  try {
+    await frameShim(s.page);
+    await s.page.evaluate(() => { startTour(); gotoStep(5); });
+    assert.equal((await tourState(s.page)).step, '6/10');
+    await recordDrawnSteps(s.page);
+
+    // Step 7 needs the settings view: the hole collapses, the view switches, and the step
+    // waits; a second click meanwhile asks for step 8, which is all that gets drawn.
+    await s.page.click('#tour-next');
+    let st = await tourState(s.page);
+    assert.equal(st.view, 'settings');
+    assert.equal(st.holeEmpty, true);
+    assert.deepEqual(st.hole, { left: 525, top: 320, width: 0, height: 0 });
+    assert.equal(st.changing, true);
+    assert.equal(st.step, '6/10');
+    await s.page.click('#tour-next');
+    await s.page.clock.runFor(1500);
+    await s.page.waitForFunction(() => document.getElementById('tour-step').textContent === '8/10');
+    await s.page.clock.runFor(1500);
+    assert.deepEqual(await drawnSteps(s.page), ['8/10']);
+    st = await tourState(s.page);
+    assert.equal(st.changing, false);
+
+    // Quick steps to the progress view, on home and back to progress: only the last is drawn.
+    await s.page.evaluate(() => { window.__drawnSteps.length = 0; });
+    await s.page.click('#tour-next');
+    await key(s.page, 'ArrowRight');
+    assert.equal((await tourState(s.page)).view, 'home');
+    await key(s.page, 'ArrowLeft');
+    await s.page.clock.runFor(1500);
+    await s.page.waitForFunction(() => document.getElementById('tour-step').textContent === '9/10');
+    await s.page.clock.runFor(1500);
+    assert.deepEqual(await drawnSteps(s.page), ['9/10']);
+    st = await tourState(s.page);
+    assert.equal(st.view, 'progress');
+    assert.deepEqual(st.arrow, ['arrow-left']);
+
+    // A step that waited is dropped by the end of the tour too.
+    await s.page.evaluate(() => { window.__drawnSteps.length = 0; gotoStep(9); endTour(); });
+    await s.page.clock.runFor(1500);
+    assert.deepEqual(await drawnSteps(s.page), []);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('the view change waits 320 ms before anything is measured', async () => {
+  const s = await openSettings(env, { storage: ONBOARDED, clock: true });
+  try {
+    await frameShim(s.page);
+    await s.page.evaluate(() => { startTour(); gotoStep(5); });
+    await recordDrawnSteps(s.page);
+    await s.page.click('#tour-next');
+    await s.page.clock.runFor(319);
+    assert.deepEqual(await drawnSteps(s.page), []);
+    await s.page.clock.runFor(1);
+    // The popup section is empty here, so there is nothing to scroll: the step draws at once.
+    await s.page.waitForFunction(() => document.getElementById('tour-step').textContent === '7/10');
+    assert.deepEqual(await drawnSteps(s.page), ['7/10']);
+    // Out of range does nothing.
+    await s.page.evaluate(() => { gotoStep(-1); gotoStep(10); gotoStep(1.5); });
+    assert.equal((await tourState(s.page)).step, '7/10');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('ending: finish on step 10, skip or Escape stores the flag, fades out and goes home', async () => {
+  const ends = [
+    { name: 'finish', at: 9, how: (page) => page.click('#tour-next') },
+    { name: 'Enter on step 10', at: 9, how: (page) => key(page, 'Enter') },
+    { name: 'skip on step 1', at: 0, how: (page) => page.click('#tour-skip') },
+    { name: 'Escape on step 8', at: 7, how: (page) => key(page, 'Escape') },
+  ];
+  for (const end of ends) {
+    const s = await openSettings(env, { storage: ONBOARDED, clock: true });
+    try {
+      await frameShim(s.page);
+      await s.page.evaluate(() => localStorage.removeItem('wempo_onboarded'));
+      await s.page.evaluate((at) => { startTour(); gotoStep(at); }, end.at);
+      await s.page.clock.runFor(1500);
+      await s.page.evaluate(() => { document.getElementById('settings-view').scrollTop = 50; });
+      await end.how(s.page);
+      let st = await tourState(s.page);
+      assert.equal(st.open, false, end.name);
+      assert.equal(st.fading, true, end.name);
+      assert.equal(st.hidden, false, end.name);
+      assert.equal(st.view, 'home', end.name);
+      assert.equal(await s.page.evaluate(() => localStorage.getItem('wempo_onboarded')), '1', end.name);
+      assert.equal(await s.page.evaluate(() => document.getElementById('settings-view').scrollTop), 0, end.name);
+      await s.page.clock.runFor(259);
+      assert.equal((await tourState(s.page)).hidden, false, end.name);
+      await s.page.clock.runFor(1);
+      st = await tourState(s.page);
+      assert.equal(st.hidden, true, end.name);
+      // Keys do nothing once the tour is closed.
+      await key(s.page, 'ArrowRight');
+      assert.equal((await tourState(s.page)).open, false, end.name);
+      assert.deepEqual(s.errors, [], end.name);
+    } finally {
+      await s.close();
+    }
+  }
+});
+
+test('Escape ends the tour without reaching another Escape listener of the page', async () => {
+  const s = await openSettings(env, { storage: ONBOARDED });
+  try {
+    await frameShim(s.page);
+    await s.page.evaluate(() => {
+      window.__escapesSeen = 0;
+      document.addEventListener('keydown', (e) => { if (e.key === 'Escape') window.__escapesSeen++; });
+      window.addEventListener('keydown', (e) => { if (e.key === 'Escape') window.__escapesSeen++; });
+      startTour();
+    });
+    await key(s.page, 'Escape');
+    assert.equal((await tourState(s.page)).open, false);
+    assert.equal(await s.page.evaluate(() => window.__escapesSeen), 0);
+    // With the tour closed, Escape goes through again.
+    await key(s.page, 'Escape');
+    assert.equal(await s.page.evaluate(() => window.__escapesSeen), 2);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('the settings button shows the tour again and brings back dismissed Today suggestions', async () => {
+  const s = await openSettings(env, { storage: { wempo_onboarded: '1', wempo_hidden_presets: '["lunch","home"]' } });
+  try {
+    await frameShim(s.page);
+    await s.page.evaluate(() => {
+      window.__todayDraws = [];
+      const draw = renderTodayList;
+      window.renderTodayList = function () {
+        window.__todayDraws.push(localStorage.getItem('wempo_hidden_presets'));
+        return draw.apply(this, arguments);
+      };
+      showCenter('settings');
+    });
+    assert.equal(await s.page.evaluate(() => document.getElementById('show-onboarding').textContent),
+      'Uitleg opnieuw tonen');
+    await s.page.click('#show-onboarding');
+    const st = await tourState(s.page);
+    assert.equal(st.open, true);
+    assert.equal(st.step, '1/10');
+    assert.equal(st.view, 'home');
+    assert.deepEqual(await s.page.evaluate(() => window.__todayDraws), [null]);
+    assert.equal(await s.page.evaluate(() => localStorage.getItem('wempo_onboarded')), '1');
     assert.deepEqual(s.errors, []);
   } finally {
     await s.close();
