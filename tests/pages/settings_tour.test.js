@@ -51,6 +51,13 @@ const drawnSteps = (page) => page.evaluate(() => window.__drawnSteps);
 
 const key = (page, name) => page.keyboard.press(name);
 
+// Boxes read back from style attributes carry fewer digits than the layout they came from.
+function assertBoxNear(actual, expected, what) {
+  for (const k of Object.keys(expected)) {
+    assert.ok(Math.abs(actual[k] - expected[k]) < 0.01, `${what}: ${k} ${actual[k]} != ${expected[k]}`);
+  }
+}
+
 // Card height 150 at every width unless a case gives its own rule.
 const PLACEMENT_CASES = [
   {
@@ -252,9 +259,9 @@ test('the walk: centred first card, the pool lit next, keys and buttons move on 
     const pool = await rectOf(s.page, '#pool-panel');
     assert.equal(st.step, '2/10');
     assert.equal(st.holeEmpty, false);
-    assert.deepEqual(st.hole, { left: pool.left - 6, top: 4, width: pool.right - pool.left + 12, height: 632 });
+    assertBoxNear(st.hole, { left: pool.left - 6, top: 4, width: pool.right - pool.left + 12, height: 632 }, 'pool');
     assert.deepEqual(st.arrow, ['arrow-left']);
-    assert.equal(st.card.left, pool.right + 6 + 16);
+    assertBoxNear(st.card, { left: pool.right + 6 + 16 }, 'card beside the pool');
 
     await s.page.click('#tour-next');
     assert.equal((await tourState(s.page)).step, '3/10');
@@ -262,8 +269,8 @@ test('the walk: centred first card, the pool lit next, keys and buttons move on 
     st = await tourState(s.page);
     assert.equal(st.step, '4/10');
     const btn = await rectOf(s.page, '#start-btn');
-    assert.deepEqual(st.hole, { left: btn.left - 12, top: btn.top - 12, width: btn.right - btn.left + 24,
-      height: btn.bottom - btn.top + 28 });
+    assertBoxNear(st.hole, { left: btn.left - 12, top: btn.top - 12, width: btn.right - btn.left + 24,
+      height: btn.bottom - btn.top + 28 }, 'start button');
     await s.page.click('#tour-back');
     assert.equal((await tourState(s.page)).step, '3/10');
     const third = await s.page.evaluate(() => ({
