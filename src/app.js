@@ -1064,15 +1064,19 @@ function scrollTourTarget(step) {
     }
     var done = false;
     var timer = null;
+    function onScrollEnd() {
+      if (Math.abs(view.scrollTop - to) < 2) finish();
+    }
     function finish() {
       if (done) return;
       done = true;
       clearTimeout(timer);
-      view.removeEventListener("scrollend", finish);
+      view.removeEventListener("scrollend", onScrollEnd);
       resolve();
     }
-    // Engines without the scroll-end notice finish on the timer.
-    view.addEventListener("scrollend", finish);
+    // Engines without the scroll-end notice finish on the timer. A notice left over from an
+    // earlier scroll is not this scroll's end.
+    view.addEventListener("scrollend", onScrollEnd);
     timer = setTimeout(finish, TOUR_SCROLL_WAIT_MS);
     view.scrollTo({ top: to, behavior: "smooth" });
   });

@@ -204,19 +204,6 @@ test('the lit region is the union of the rendered targets; missing, hidden and e
   }
 });
 
-// TEMP until the frame is merged: a stand-in view switch and motion flag.
-const frameShim = (page) =>
-  page.evaluate(() => {
-    if (typeof reducedMotion === 'undefined') window.reducedMotion = false;
-    if (String(showCenter).includes('{}')) {
-      window.showCenter = (v) => {
-        for (const id of ['home', 'settings', 'progress']) {
-          document.getElementById(id + '-view').classList.toggle('hidden', id !== v);
-        }
-      };
-    }
-  });
-
 const rectOf = (page, sel) =>
   page.evaluate((q) => {
     const r = document.querySelector(q).getBoundingClientRect();
@@ -226,7 +213,6 @@ const rectOf = (page, sel) =>
 test('the walk: centred first card, the pool lit next, keys and buttons move on and back', async () => {
   const s = await openSettings(env, { storage: ONBOARDED });
   try {
-    await frameShim(s.page);
     await s.page.evaluate(() => startTour());
     let st = await tourState(s.page);
     assert.equal(st.open, true);
@@ -303,7 +289,6 @@ test('the walk: centred first card, the pool lit next, keys and buttons move on 
 test('fast next-clicks across a view change draw only the last step', async () => {
   const s = await openSettings(env, { storage: ONBOARDED, clock: true });
   try {
-    await frameShim(s.page);
     await s.page.evaluate(() => { startTour(); gotoStep(5); });
     assert.equal((await tourState(s.page)).step, '6/10');
     await recordDrawnSteps(s.page);
@@ -352,7 +337,6 @@ test('fast next-clicks across a view change draw only the last step', async () =
 test('the view change waits 320 ms before anything is measured', async () => {
   const s = await openSettings(env, { storage: ONBOARDED, clock: true });
   try {
-    await frameShim(s.page);
     await s.page.evaluate(() => { startTour(); gotoStep(5); });
     await recordDrawnSteps(s.page);
     await s.page.click('#tour-next');
@@ -381,8 +365,7 @@ test('ending: finish on step 10, skip or Escape stores the flag, fades out and g
   for (const end of ends) {
     const s = await openSettings(env, { storage: ONBOARDED, clock: true });
     try {
-      await frameShim(s.page);
-      await s.page.evaluate(() => localStorage.removeItem('wempo_onboarded'));
+        await s.page.evaluate(() => localStorage.removeItem('wempo_onboarded'));
       await s.page.evaluate((at) => { startTour(); gotoStep(at); }, end.at);
       await s.page.clock.runFor(1500);
       await s.page.evaluate(() => { document.getElementById('settings-view').scrollTop = 50; });
@@ -409,22 +392,86 @@ test('ending: finish on step 10, skip or Escape stores the flag, fades out and g
   }
 });
 
-test('Escape ends the tour without reaching another Escape listener of the page', async () => {
+test('Escape ends the tour and stores the flag, and an open info card stays open', async () => {
   const s = await openSettings(env, { storage: ONBOARDED });
   try {
-    await frameShim(s.page);
-    await s.page.evaluate(() => {
-      window.__escapesSeen = 0;
-      document.addEventListener('keydown', (e) => { if (e.key === 'Escape') window.__escapesSeen++; });
-      window.addEventListener('keydown', (e) => { if (e.key === 'Escape') window.__escapesSeen++; });
-      startTour();
-    });
+    await s.page.evaluate(() => openInfoCard('water'));
+    const infoOpen = () => s.page.evaluate(() => !document.getElementById('info-overlay').classList.contains('hidden'));
+    assert.equal(await infoOpen(), true);
+    await s.page.evaluate(() => { localStorage.removeItem('wempo_onboarded'); startTour(); });
     await key(s.page, 'Escape');
     assert.equal((await tourState(s.page)).open, false);
-    assert.equal(await s.page.evaluate(() => window.__escapesSeen), 0);
-    // With the tour closed, Escape goes through again.
+    assert.equal(await s.page.evaluate(() => localStorage.getItem('wempo_onboarded')), '1');
+    assert.equal(await infoOpen(), true);
+    // With the tour gone, Escape is the info card's again.
+    await s.page.waitForFunction(() => document.getElementById('tour').classList.contains('hidden'));
     await key(s.page, 'Escape');
-    assert.equal(await s.page.evaluate(() => window.__escapesSeen), 2);
+    assert.equal(await infoOpen(), false);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('at start the tour waits for the saved settings and 400 ms more, and only without the flag', async () => {
+  const cases = [
+    { name: 'no settings file', storage: {}, reply: '', shows: true },
+    { name: 'a reply that is not JSON', storage: {}, reply: '{nope', shows: true },
+    { name: 'a rejected reply', storage: {}, reply: { reject: 'no file' }, shows: true },
+    { name: 'saved settings', storage: {}, reply: JSON.stringify({ dark_mode: true, popup_duration: 8 }), shows: true },
+    { name: 'already onboarded', storage: ONBOARDED, reply: '', shows: false },
+  ];
+  for (const c of cases) {
+    const s = await openSettings(env, { storage: c.storage, clock: true, replies: { get_saved_settings: c.reply } });
+    try {
+      // Hold the saved settings back until the test lets them through, from a fresh load.
+      await s.page.addInitScript(() => {
+        const bridge = window.__WEMPO__;
+        const invoke = bridge.invoke_command;
+        bridge.invoke_command = (name, args) => {
+          const reply = invoke(name, args);
+          if (name !== 'get_saved_settings') return reply;
+          reply.catch(() => {}); // the page handles it once let through
+          return new Promise((resolve) => { window.__releaseSettings = () => resolve(reply); });
+        };
+      });
+      await s.page.evaluate(() => localStorage.clear());
+      for (const [k, v] of Object.entries(c.storage)) await s.page.evaluate(([a, b]) => localStorage.setItem(a, b), [k, v]);
+      await s.page.reload();
+      await s.page.clock.runFor(3000);
+      assert.equal((await tourState(s.page)).hidden, true, c.name);
+      await s.page.evaluate(() => window.__releaseSettings());
+      await s.page.clock.runFor(399);
+      assert.equal((await tourState(s.page)).hidden, true, c.name);
+      await s.page.clock.runFor(1);
+      const st = await tourState(s.page);
+      assert.equal(st.hidden, !c.shows, c.name);
+      assert.equal(st.open, c.shows, c.name);
+      if (c.shows) assert.equal(st.step, '1/10', c.name);
+      await s.page.clock.runFor(5000);
+      assert.equal((await tourState(s.page)).hidden, !c.shows, c.name);
+      assert.deepEqual(s.errors, [], c.name);
+    } finally {
+      await s.close();
+    }
+  }
+});
+
+test('under reduced motion nothing waits or glides', async () => {
+  const s = await openSettings(env, { storage: ONBOARDED, clock: true });
+  try {
+    await s.page.emulateMedia({ reducedMotion: 'reduce' });
+    await s.page.reload();
+    await s.page.evaluate(() => { startTour(); gotoStep(5); });
+    assert.equal(await s.page.evaluate(() => document.getElementById('tour').classList.contains('no-motion')), true);
+    await s.page.click('#tour-next');
+    let st = await tourState(s.page);
+    assert.equal(st.step, '7/10');
+    assert.equal(st.view, 'settings');
+    assert.equal(st.changing, false);
+    await key(s.page, 'Escape');
+    st = await tourState(s.page);
+    assert.equal(st.hidden, true);
     assert.deepEqual(s.errors, []);
   } finally {
     await s.close();
@@ -434,7 +481,6 @@ test('Escape ends the tour without reaching another Escape listener of the page'
 test('the settings button shows the tour again and brings back dismissed Today suggestions', async () => {
   const s = await openSettings(env, { storage: { wempo_onboarded: '1', wempo_hidden_presets: '["lunch","home"]' } });
   try {
-    await frameShim(s.page);
     await s.page.evaluate(() => {
       window.__todayDraws = [];
       const draw = renderTodayList;
@@ -453,6 +499,95 @@ test('the settings button shows the tour again and brings back dismissed Today s
     assert.equal(st.view, 'home');
     assert.deepEqual(await s.page.evaluate(() => window.__todayDraws), [null]);
     assert.equal(await s.page.evaluate(() => localStorage.getItem('wempo_onboarded')), '1');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('scrolling the settings view: a tall union to 20 px below its top, a short one centred, within range', async () => {
+  const s = await openSettings(env, { storage: ONBOARDED });
+  try {
+    // Jumps instead of smooth scrolls, so each end position is exact whatever the machine's load.
+    await s.page.emulateMedia({ reducedMotion: 'reduce' });
+    await s.page.reload();
+    const got = await s.page.evaluate(async () => {
+      showCenter('settings');
+      const view = document.getElementById('settings-view');
+      const heights = { 'sec-popup': 220, 'sec-behavior': 300, 'sec-schedule': 420, 'sec-appearance': 260 };
+      for (const [id, h] of Object.entries(heights)) document.getElementById(id).style.minHeight = h + 'px';
+      const top = (sel) => document.querySelector(sel).getBoundingClientRect().top - view.getBoundingClientRect().top;
+      const mid = (sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        const v = view.getBoundingClientRect();
+        return (r.top + r.bottom) / 2 - (v.top + view.clientHeight / 2);
+      };
+      const out = {};
+      // The behaviour and schedule sections together are taller than the view less 40 px.
+      view.scrollTop = 0;
+      await scrollTourTarget(TOUR_STEPS[7]);
+      out.tallTop = top('#sec-behavior');
+      // The schedule section fits: its centre goes to the view's centre.
+      view.scrollTop = 0;
+      await scrollTourTarget({ targets: ['#sec-schedule'] });
+      out.shortMid = mid('#sec-schedule');
+      out.shortScroll = view.scrollTop;
+      // The popup section from the bottom: centring it would need a place above the top.
+      view.scrollTop = view.scrollHeight;
+      await scrollTourTarget(TOUR_STEPS[6]);
+      out.atTop = view.scrollTop;
+      // The appearance section near the end: held at the greatest scroll position.
+      view.scrollTop = 0;
+      await scrollTourTarget({ targets: ['#sec-appearance'] });
+      out.atEnd = view.scrollHeight - view.clientHeight - view.scrollTop;
+      // Already in place: finishes at once without moving.
+      const before = view.scrollTop;
+      await scrollTourTarget({ targets: ['#sec-appearance'] });
+      out.stayed = view.scrollTop === before;
+      out.none = await scrollTourTarget({ targets: ['#nothing-here'] });
+      return out;
+    });
+    assert.ok(Math.abs(got.tallTop - 20) < 1, `tall union top ${got.tallTop}`);
+    assert.ok(Math.abs(got.shortMid) < 1 && got.shortScroll > 100, `centred ${got.shortMid} at ${got.shortScroll}`);
+    assert.equal(got.atTop, 0);
+    assert.ok(got.atEnd < 1, `held at the end: ${got.atEnd}`);
+    assert.equal(got.stayed, true);
+    assert.equal(got.none, undefined);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('from step 6 to step 7: all dimmed, the settings view, the wait, the scroll, then the popup section lit', async () => {
+  const s = await openSettings(env, { storage: ONBOARDED });
+  try {
+    await s.page.evaluate(() => {
+      document.getElementById('sec-popup').style.minHeight = '260px';
+      document.getElementById('sec-behavior').style.minHeight = '400px';
+      startTour();
+      gotoStep(5);
+      document.getElementById('settings-view').scrollTop = 0;
+    });
+    // A pool scrolled down first: step 7's popup section is near the top, so put the view at its
+    // end to see the scroll bring it back.
+    await s.page.evaluate(() => {
+      const v = document.getElementById('settings-view');
+      v.classList.remove('hidden');
+      v.scrollTop = v.scrollHeight;
+      v.classList.add('hidden');
+    });
+    await s.page.click('#tour-next');
+    let st = await tourState(s.page);
+    assert.equal(st.holeEmpty, true);
+    assert.equal(st.view, 'settings');
+    await s.page.waitForFunction(() => document.getElementById('tour-step').textContent === '7/10', null,
+      { timeout: 5000 });
+    st = await tourState(s.page);
+    const sec = await rectOf(s.page, '#sec-popup');
+    assert.equal(st.holeEmpty, false);
+    assertBoxNear(st.hole, { left: sec.left - 6, top: Math.max(4, sec.top - 6) }, 'popup section lit');
+    assert.ok(sec.top >= 0 && sec.bottom <= 640, `popup section in view: ${sec.top}..${sec.bottom}`);
     assert.deepEqual(s.errors, []);
   } finally {
     await s.close();
