@@ -831,10 +831,21 @@ function onTourKey(e) {
   if (e.key === "ArrowRight" || e.key === "Enter") tourForward();
   else if (e.key === "ArrowLeft") tourBackward();
   else if (e.key === "Escape") endTour();
+  else if (e.key === "Tab") tourCycleFocus(e.shiftKey);
   else return;
   e.preventDefault();
   e.stopPropagation();
   e.stopImmediatePropagation();
+}
+
+// Tab stays on the tour's own buttons: the page under the overlay is not to be used.
+function tourCycleFocus(backwards) {
+  var buttons = ["tour-skip", "tour-back", "tour-next"].map(tourEl).filter(function (b) {
+    return !b.classList.contains("invisible");
+  });
+  var at = buttons.indexOf(document.activeElement);
+  var to = at < 0 ? (backwards ? buttons.length - 1 : 0) : (at + (backwards ? -1 : 1) + buttons.length) % buttons.length;
+  buttons[to].focus();
 }
 
 function tourForward() {

@@ -20,9 +20,12 @@ const tourState = (app) => app.evaluate('main', `(() => ({
   onboarded: localStorage.getItem('wempo_onboarded'),
 }))()`);
 
-async function trayReady(app) {
-  await waitFor(async () => app._watcher.items().length > 0 && (await app._watcher.labels()).includes('Quit'),
-                { timeout: 20000, what: 'the tray menu' });
+// The quit item in whichever language the page reported.
+const QUIT = ['Afsluiten', 'Quit', 'Salir'];
+async function quitLabel(app) {
+  return waitFor(async () => app._watcher.items().length > 0 &&
+                   (await app._watcher.labels()).find((l) => QUIT.includes(l)),
+                 { timeout: 20000, what: 'the tray menu' });
 }
 
 // Clicks next and waits until the step is drawn (view changes and scrolls take their time).
@@ -66,8 +69,7 @@ test('a first start shows the tour; finished, the next start shows none', { time
       assert.equal((await tourState(first)).onboarded, '1');
 
       // Quit the way a user does, so the page storage is written out.
-      await trayReady(first);
-      await first._watcher.click('Quit');
+      await first._watcher.click(await quitLabel(first));
       const { code } = await Promise.race([first.exited, sleep(15000).then(() => ({ code: 'timeout' }))]);
       assert.equal(code, 0);
       fs.cpSync(first.home, saved, { recursive: true, filter: (src) => path.basename(src) !== 'run' });

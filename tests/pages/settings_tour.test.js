@@ -268,6 +268,17 @@ test('the walk: centred first card, the pool lit next, keys and buttons move on 
     assert.deepEqual(third, { next: 'Volgende', badge: 'off', flow: 'none',
       dots: ['tour-dot done', 'tour-dot done', 'tour-dot current', 'tour-dot'] });
 
+    // Tab keeps to the tour's visible buttons; the page under it gets neither focus nor keys.
+    const focused = [];
+    await s.page.evaluate(() => document.activeElement.blur());
+    for (let i = 0; i < 4; i++) {
+      await key(s.page, 'Tab');
+      focused.push(await s.page.evaluate(() => document.activeElement.id));
+    }
+    assert.deepEqual(focused, ['tour-skip', 'tour-back', 'tour-next', 'tour-skip']);
+    await key(s.page, 'Shift+Tab');
+    assert.equal(await s.page.evaluate(() => document.activeElement.id), 'tour-next');
+
     // A clicked page under the overlay is not reached: the overlay takes the click.
     const before = await s.commandNames();
     await s.page.mouse.click(100, 300);
