@@ -1310,6 +1310,8 @@ function loadSavedSettings() {
     })
     .catch(function () {
       console.log(SAVED_SETTINGS_MISSING);
+      // What the steps before the failing one applied is shown, not only kept.
+      redrawReminders();
     })
     .then(afterSavedSettings);
 }
@@ -1323,7 +1325,10 @@ function isOnboarded() {
 }
 
 function afterSavedSettings() {
-  if (!isOnboarded()) setTimeout(startTour, TOUR_DELAY_MS);
+  if (isOnboarded()) return;
+  setTimeout(function () {
+    startTour();
+  }, TOUR_DELAY_MS);
 }
 
 function onActiveChanged(event) {
