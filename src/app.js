@@ -828,6 +828,12 @@ function initTour() {
 
 function onTourKey(e) {
   if (!tourOpen) return;
+  var onButton = ["tour-skip", "tour-back", "tour-next"].indexOf(document.activeElement && document.activeElement.id) >= 0;
+  if (e.key === "Enter" && onButton) {
+    // A focused tour button takes its own Enter, as any button does.
+    e.stopPropagation();
+    return;
+  }
   if (e.key === "ArrowRight" || e.key === "Enter") tourForward();
   else if (e.key === "ArrowLeft") tourBackward();
   else if (e.key === "Escape") endTour();
@@ -992,7 +998,7 @@ function renderTourText() {
     if (kind === "logo") {
       var img = document.createElement("img");
       img.src = "assets/wempo-logo.png";
-      img.alt = "Wempo";
+      img.alt = "";
       badge.appendChild(img);
     } else if (kind === "check") {
       badge.appendChild(tourIcon("check"));

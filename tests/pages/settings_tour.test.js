@@ -278,6 +278,14 @@ test('the walk: centred first card, the pool lit next, keys and buttons move on 
     assert.deepEqual(focused, ['tour-skip', 'tour-back', 'tour-next', 'tour-skip']);
     await key(s.page, 'Shift+Tab');
     assert.equal(await s.page.evaluate(() => document.activeElement.id), 'tour-next');
+    // Enter on a focused tour button is that button's: on Back it goes back, once.
+    await key(s.page, 'Shift+Tab');
+    await key(s.page, 'Enter');
+    assert.equal((await tourState(s.page)).step, '2/10');
+    await key(s.page, 'Tab');
+    await key(s.page, 'Enter');
+    assert.equal((await tourState(s.page)).step, '3/10');
+    await s.page.evaluate(() => document.activeElement.blur());
 
     // A clicked page under the overlay is not reached: the overlay takes the click.
     const before = await s.commandNames();
