@@ -28,6 +28,16 @@ async function quitLabel(app) {
                  { timeout: 20000, what: 'the tray menu' });
 }
 
+// Whether the page storage files under a HOME hold a text (keys are stored as plain bytes).
+function storageHolds(home, text) {
+  const dir = path.join(home, '.local', 'share', 'Wempo', 'webview', 'Local Storage', 'leveldb');
+  let names;
+  try { names = fs.readdirSync(dir); } catch (_) { return false; }
+  return names.some((n) => {
+    try { return fs.readFileSync(path.join(dir, n)).includes(text); } catch (_) { return false; }
+  });
+}
+
 // Clicks next and waits until the step is drawn (view changes and scrolls take their time).
 async function next(app, want) {
   await app.evaluate('main', "document.getElementById('tour-next').click()");
@@ -39,7 +49,7 @@ async function next(app, want) {
   await sleep(450);
 }
 
-test('a first start shows the tour; finished, the next start shows none', { timeout: 180000 }, async () => {
+test('a first start shows the tour; finished, the next start shows none', { timeout: 300000 }, async () => {
   const saved = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-tour-home-'));
   try {
     const first = await startWempo({ tray: true });
@@ -68,7 +78,10 @@ test('a first start shows the tour; finished, the next start shows none', { time
       await waitFor(async () => (await tourState(first)).hidden, { timeout: 5000, what: 'the tour closed' });
       assert.equal((await tourState(first)).onboarded, '1');
 
-      // Quit the way a user does, so the page storage is written out.
+      // The web engine writes local storage out at most once a minute and a quit does not make
+      // it write what is pending, so quit (the way a user does) once the flag is on disk.
+      await waitFor(() => storageHolds(first.home, 'wempo_onboarded'), { timeout: 120000, interval: 500,
+                                                                       what: 'the flag on disk' });
       await first._watcher.click(await quitLabel(first));
       const { code } = await Promise.race([first.exited, sleep(15000).then(() => ({ code: 'timeout' }))]);
       assert.equal(code, 0);
