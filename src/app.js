@@ -786,6 +786,7 @@ var TOUR_VIEW_WAIT_MS = 320;
 var TOUR_SCROLL_WAIT_MS = 700;
 var TOUR_FADE_MS = 260;
 var TOUR_ARROWS = ["arrow-left", "arrow-right", "arrow-top", "arrow-bottom"];
+var TOUR_BUTTONS = ["tour-skip", "tour-back", "tour-next"];
 
 var tourOpen = false;
 var tourIdx = 0;
@@ -828,8 +829,8 @@ function initTour() {
 
 function onTourKey(e) {
   if (!tourOpen) return;
-  var onButton = ["tour-skip", "tour-back", "tour-next"].indexOf(document.activeElement && document.activeElement.id) >= 0;
-  if (e.key === "Enter" && onButton) {
+  var focused = document.activeElement ? document.activeElement.id : "";
+  if (e.key === "Enter" && TOUR_BUTTONS.indexOf(focused) >= 0) {
     // A focused tour button takes its own Enter, as any button does.
     e.stopPropagation();
     return;
@@ -846,11 +847,13 @@ function onTourKey(e) {
 
 // Tab stays on the tour's own buttons: the page under the overlay is not to be used.
 function tourCycleFocus(backwards) {
-  var buttons = ["tour-skip", "tour-back", "tour-next"].map(tourEl).filter(function (b) {
+  var buttons = TOUR_BUTTONS.map(tourEl).filter(function (b) {
     return !b.classList.contains("invisible");
   });
   var at = buttons.indexOf(document.activeElement);
-  var to = at < 0 ? (backwards ? buttons.length - 1 : 0) : (at + (backwards ? -1 : 1) + buttons.length) % buttons.length;
+  var to;
+  if (at < 0) to = backwards ? buttons.length - 1 : 0;
+  else to = (at + (backwards ? -1 : 1) + buttons.length) % buttons.length;
   buttons[to].focus();
 }
 
