@@ -753,10 +753,465 @@ function showUpdateBar() {}
 // ---- end of update prompt ----
 
 // ==== Onboarding tour ====
-function initTour() {}
-function startTour() {}
-function renderTourText() {}
-function positionTour() {}
+// A spotlight walk through the page: the hole's spread shadow dims everything but the lit
+// region, and the card beside it explains that region. Every step change and the end take a
+// new `tourToken`, so a step that waited for a view change or a scroll goes on only while it is
+// still the one asked for.
+var TOUR_STEPS = [
+  { view: "home", badge: "logo", flow: true },
+  { view: "home", targets: ["#pool-panel"] },
+  { view: "home", targets: ['.right [data-i18n="activeReminders"]', "#active-list"] },
+  // The raised edge and the breathing ring of the start button need room, most of it below.
+  { view: "home", targets: ["#start-btn"], pad: [12, 12, 16, 12] },
+  { view: "home", targets: ['.right [data-i18n="today"]', "#today-list", "#today-add-btn"] },
+  { view: "home", targets: ['.right [data-i18n="dnd"]', "#dnd-chips", "#dnd-active"] },
+  { view: "settings", targets: ["#sec-popup", "#test-popup-btn"], scroll: true },
+  { view: "settings", targets: ["#sec-behavior", "#sec-schedule", "#sched-days"], scroll: true },
+  { view: "progress", targets: ["#progress-view"], place: "right" },
+  { view: "home", badge: "check" },
+];
+var TOUR_FLOW = [
+  ["hand-click", "tourFlow1"],
+  ["list-check", "tourFlow2"],
+  ["player-play", "tourFlow3"],
+  ["bell-ringing", "tourFlow4"],
+];
+var TOUR_PAD = 6;
+var TOUR_GAP = 16;
+var TOUR_MARGIN = 10;
+var TOUR_CARD_W = 272;
+var TOUR_CARD_MIN_W = 210;
+var TOUR_VIEW_WAIT_MS = 320;
+var TOUR_SCROLL_WAIT_MS = 700;
+var TOUR_FADE_MS = 260;
+var TOUR_ARROWS = ["arrow-left", "arrow-right", "arrow-top", "arrow-bottom"];
+var TOUR_BUTTONS = ["tour-skip", "tour-back", "tour-next"];
+
+var tourOpen = false;
+var tourIdx = 0;
+var tourToken = 0;
+var tourHideTimer = null;
+
+function tourEl(id) {
+  return document.getElementById(id);
+}
+
+function tourDelay(ms) {
+  return new Promise(function (resolve) {
+    setTimeout(resolve, ms);
+  });
+}
+
+// The centre view on screen, read from the views themselves so it holds whoever switched it.
+function tourShownView() {
+  if (!tourEl("settings-view").classList.contains("hidden")) return "settings";
+  if (!tourEl("progress-view").classList.contains("hidden")) return "progress";
+  return "home";
+}
+
+function initTour() {
+  tourEl("tour-next").addEventListener("click", tourForward);
+  tourEl("tour-back").addEventListener("click", tourBackward);
+  tourEl("tour-skip").addEventListener("click", endTour);
+  // Capturing on the window runs before any other key listener of the page, so an Escape that
+  // ends the tour never reaches the info card underneath.
+  window.addEventListener("keydown", onTourKey, true);
+  window.addEventListener("resize", positionTour);
+  tourEl("show-onboarding").addEventListener("click", showTourAgain);
+  var dots = tourEl("tour-dots");
+  for (var i = 0; i < TOUR_STEPS.length; i++) {
+    var dot = document.createElement("span");
+    dot.className = "tour-dot";
+    dots.appendChild(dot);
+  }
+}
+
+function onTourKey(e) {
+  if (!tourOpen) return;
+  var focused = document.activeElement ? document.activeElement.id : "";
+  if (e.key === "Enter" && TOUR_BUTTONS.indexOf(focused) >= 0) {
+    // A focused tour button takes its own Enter, as any button does.
+    e.stopPropagation();
+    return;
+  }
+  if (e.key === "ArrowRight" || e.key === "Enter") tourForward();
+  else if (e.key === "ArrowLeft") tourBackward();
+  else if (e.key === "Escape") endTour();
+  else if (e.key === "Tab") tourCycleFocus(e.shiftKey);
+  else return;
+  e.preventDefault();
+  e.stopPropagation();
+  e.stopImmediatePropagation();
+}
+
+// Tab stays on the tour's own buttons: the page under the overlay is not to be used.
+function tourCycleFocus(backwards) {
+  var buttons = TOUR_BUTTONS.map(tourEl).filter(function (b) {
+    return !b.classList.contains("invisible");
+  });
+  var at = buttons.indexOf(document.activeElement);
+  var to;
+  if (at < 0) to = backwards ? buttons.length - 1 : 0;
+  else to = (at + (backwards ? -1 : 1) + buttons.length) % buttons.length;
+  buttons[to].focus();
+}
+
+function tourForward() {
+  if (!tourOpen) return;
+  if (tourIdx >= TOUR_STEPS.length - 1) endTour();
+  else gotoStep(tourIdx + 1);
+}
+
+function tourBackward() {
+  if (!tourOpen || tourIdx === 0) return;
+  gotoStep(tourIdx - 1);
+}
+
+function showTourAgain() {
+  try {
+    localStorage.removeItem("wempo_hidden_presets");
+  } catch (e) {
+    // Without storage the suggestions were never hidden in the first place.
+  }
+  renderTodayList();
+  startTour();
+}
+
+function collapseTourHole() {
+  var hole = tourEl("tour-hole");
+  hole.style.left = Math.round(window.innerWidth / 2) + "px";
+  hole.style.top = Math.round(window.innerHeight / 2) + "px";
+  hole.style.width = "0px";
+  hole.style.height = "0px";
+}
+
+function startTour() {
+  clearTimeout(tourHideTimer);
+  tourHideTimer = null;
+  tourOpen = true;
+  tourIdx = 0;
+  var overlay = tourEl("tour");
+  overlay.classList.remove("hidden", "fading");
+  overlay.classList.toggle("no-motion", !!reducedMotion);
+  // Keys go to the tour from here on, not to a button left focused under the overlay.
+  if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
+  showCenter("home");
+  collapseTourHole();
+  gotoStep(0);
+}
+
+function endTour() {
+  if (!tourOpen) return;
+  tourOpen = false;
+  tourToken++;
+  try {
+    localStorage.setItem("wempo_onboarded", "1");
+  } catch (e) {
+    // The tour then simply shows again at the next start.
+  }
+  tourEl("settings-view").scrollTop = 0;
+  showCenter("home");
+  var overlay = tourEl("tour");
+  overlay.classList.add("fading");
+  clearTimeout(tourHideTimer);
+  if (reducedMotion) {
+    overlay.classList.add("hidden");
+    return;
+  }
+  tourHideTimer = setTimeout(function () {
+    tourHideTimer = null;
+    overlay.classList.add("hidden");
+  }, TOUR_FADE_MS);
+}
+
+function gotoStep(i) {
+  if (typeof i !== "number" || !(i >= 0 && i < TOUR_STEPS.length) || i !== Math.floor(i)) return;
+  var token = ++tourToken;
+  var step = TOUR_STEPS[i];
+  tourIdx = i;
+  var card = tourEl("tour-card");
+  card.classList.add("changing");
+
+  function draw() {
+    if (token !== tourToken) return;
+    renderTourText();
+    positionTour();
+    card.classList.remove("changing");
+  }
+  function scrollThenDraw() {
+    if (token !== tourToken) return;
+    if (step.scroll) scrollTourTarget(step).then(draw);
+    else draw();
+  }
+
+  if (step.view === tourShownView()) {
+    scrollThenDraw();
+    return;
+  }
+  var hole = tourEl("tour-hole");
+  hole.classList.add("empty");
+  collapseTourHole();
+  // The view's entrance has to end before anything in it is measured.
+  var afterView = function () {
+    if (reducedMotion) scrollThenDraw();
+    else tourDelay(TOUR_VIEW_WAIT_MS).then(scrollThenDraw);
+  };
+  var shown = step.view === "progress" ? showProgress() : showCenter(step.view);
+  if (shown && typeof shown.then === "function") shown.then(afterView, afterView);
+  else afterView();
+}
+
+function renderTourText() {
+  if (!tourOpen) return;
+  var n = tourIdx + 1;
+  var total = TOUR_STEPS.length;
+  var step = TOUR_STEPS[tourIdx];
+  tourEl("tour-step").textContent = n + "/" + total;
+  tourEl("tour-title").textContent = t("tour." + n + ".t");
+  tourEl("tour-text").textContent = t("tour." + n + ".d");
+
+  var flow = tourEl("tour-flow");
+  flow.textContent = "";
+  flow.classList.toggle("on", !!step.flow);
+  if (step.flow) {
+    TOUR_FLOW.forEach(function (item, k) {
+      if (k > 0) flow.appendChild(tourIcon("chevron-right", "tour-flow-sep"));
+      var box = document.createElement("div");
+      box.className = "tour-flow-item";
+      var disc = document.createElement("div");
+      disc.className = "tour-flow-disc";
+      disc.appendChild(tourIcon(item[0]));
+      var cap = document.createElement("div");
+      cap.className = "tour-flow-cap";
+      cap.textContent = t(item[1]);
+      box.appendChild(disc);
+      box.appendChild(cap);
+      flow.appendChild(box);
+    });
+  }
+
+  // The badge is rebuilt only when its kind changes, so a language change does not pop it again.
+  var badge = tourEl("tour-badge");
+  var kind = step.badge || "";
+  if (badge.getAttribute("data-kind") !== kind) {
+    badge.setAttribute("data-kind", kind);
+    badge.textContent = "";
+    badge.className = kind ? kind : "off";
+    if (kind === "logo") {
+      var img = document.createElement("img");
+      img.src = "assets/wempo-logo.png";
+      img.alt = "";
+      badge.appendChild(img);
+    } else if (kind === "check") {
+      badge.appendChild(tourIcon("check"));
+    }
+  }
+
+  var dots = tourEl("tour-dots").children;
+  for (var d = 0; d < dots.length; d++) {
+    dots[d].classList.toggle("current", d === tourIdx);
+    dots[d].classList.toggle("done", d < tourIdx);
+  }
+
+  var back = tourEl("tour-back");
+  back.textContent = t("tourBack");
+  back.classList.toggle("invisible", tourIdx === 0);
+  var next = tourEl("tour-next");
+  next.textContent = t(tourIdx === 0 ? "tourStart" : tourIdx === total - 1 ? "tourDone" : "tourNext");
+  var skip = tourEl("tour-skip");
+  skip.textContent = t("tourSkip");
+  skip.classList.toggle("invisible", tourIdx === total - 1);
+}
+
+function tourIcon(name, extraClass) {
+  var i = document.createElement("i");
+  i.className = "ti ti-" + name + (extraClass ? " " + extraClass : "");
+  return i;
+}
+
+// A column label is lit whole, also where its text key sits on an inner element.
+function tourTargetElement(selector) {
+  var el = document.querySelector(selector);
+  if (!el) return null;
+  return (el.closest && el.closest(".r-label")) || el;
+}
+
+function tourTargetRect(step) {
+  if (!step || !step.targets || !step.targets.length) return null;
+  var u = null;
+  step.targets.forEach(function (sel) {
+    var el = tourTargetElement(sel);
+    if (!el || !el.getClientRects().length) return;
+    var r = el.getBoundingClientRect();
+    if (!(r.width > 0 && r.height > 0)) return;
+    if (!u) u = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    else {
+      u.left = Math.min(u.left, r.left);
+      u.top = Math.min(u.top, r.top);
+      u.right = Math.max(u.right, r.right);
+      u.bottom = Math.max(u.bottom, r.bottom);
+    }
+  });
+  if (!u) return null;
+  u.width = u.right - u.left;
+  u.height = u.bottom - u.top;
+  return u;
+}
+
+function scrollTourTarget(step) {
+  return new Promise(function (resolve) {
+    var view = tourEl("settings-view");
+    var u = tourTargetRect(step);
+    if (!u || !view) {
+      resolve();
+      return;
+    }
+    var v = view.getBoundingClientRect();
+    var visible = view.clientHeight;
+    var dist =
+      u.height > visible - 40 ? u.top - (v.top + 20) : u.top + u.height / 2 - (v.top + visible / 2);
+    var max = Math.max(0, view.scrollHeight - view.clientHeight);
+    var to = Math.max(0, Math.min(max, view.scrollTop + dist));
+    if (Math.abs(to - view.scrollTop) < 2) {
+      resolve();
+      return;
+    }
+    if (reducedMotion) {
+      view.scrollTop = to;
+      resolve();
+      return;
+    }
+    var done = false;
+    var timer = null;
+    function onScrollEnd() {
+      if (Math.abs(view.scrollTop - to) < 2) finish();
+    }
+    function finish() {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      view.removeEventListener("scrollend", onScrollEnd);
+      resolve();
+    }
+    // Engines without the scroll-end notice finish on the timer. A notice left over from an
+    // earlier scroll is not this scroll's end.
+    view.addEventListener("scrollend", onScrollEnd);
+    timer = setTimeout(finish, TOUR_SCROLL_WAIT_MS);
+    view.scrollTo({ top: to, behavior: "smooth" });
+  });
+}
+
+// Where hole and card go, from the window size, the targets' union rectangle (or none), the
+// step's padding and side, and the card's height at a given width. No page access, so every
+// window size and target can be tried directly.
+function tourPlacement(W, H, union, step, cardHeightAt) {
+  if (!union) {
+    var h0 = cardHeightAt(TOUR_CARD_W);
+    return {
+      side: "center",
+      hole: null,
+      cardWidth: TOUR_CARD_W,
+      left: (W - TOUR_CARD_W) / 2,
+      top: (H - h0) / 2,
+    };
+  }
+  var pad = step && step.pad ? step.pad : [TOUR_PAD, TOUR_PAD, TOUR_PAD, TOUR_PAD];
+  var hole = {
+    left: Math.max(4, union.left - pad[3]),
+    top: Math.max(4, union.top - pad[0]),
+    right: Math.min(W - 4, union.right + pad[1]),
+    bottom: Math.min(H - 4, union.bottom + pad[2]),
+  };
+  var roomRight = W - TOUR_MARGIN - TOUR_GAP - hole.right;
+  var roomLeft = hole.left - TOUR_GAP - TOUR_MARGIN;
+  var ch272 = cardHeightAt(TOUR_CARD_W);
+  var side;
+  if (step && (step.place === "right" || step.place === "left")) side = step.place;
+  else if (roomRight >= TOUR_CARD_W) side = "right";
+  else if (roomLeft >= TOUR_CARD_W) side = "left";
+  else if (hole.bottom + TOUR_GAP + ch272 <= H - TOUR_MARGIN) side = "below";
+  else if (hole.top - TOUR_GAP - ch272 >= TOUR_MARGIN) side = "above";
+  else side = roomRight >= roomLeft ? "right" : "left";
+
+  var cw = TOUR_CARD_W;
+  if (side === "right" || side === "left") {
+    var room = side === "right" ? roomRight : roomLeft;
+    cw = Math.max(TOUR_CARD_MIN_W, Math.min(TOUR_CARD_W, room));
+    // Too little room: the hole gives way so that the card never covers it.
+    if (room < TOUR_CARD_MIN_W) {
+      if (side === "right") hole.right -= TOUR_CARD_MIN_W - room;
+      else hole.left += TOUR_CARD_MIN_W - room;
+    }
+  }
+  var ch = cw === TOUR_CARD_W ? ch272 : cardHeightAt(cw);
+  var cx = (hole.left + hole.right) / 2;
+  var cy = (hole.top + hole.bottom) / 2;
+  function inTop(v) {
+    return Math.max(TOUR_MARGIN, Math.min(H - ch - TOUR_MARGIN, v));
+  }
+  function inLeft(v) {
+    return Math.max(TOUR_MARGIN, Math.min(W - cw - TOUR_MARGIN, v));
+  }
+  var left, top, arrow;
+  if (side === "right") {
+    left = hole.right + TOUR_GAP;
+    top = inTop(cy - ch / 2);
+    arrow = "arrow-left";
+  } else if (side === "left") {
+    left = hole.left - TOUR_GAP - cw;
+    top = inTop(cy - ch / 2);
+    arrow = "arrow-right";
+  } else if (side === "below") {
+    top = hole.bottom + TOUR_GAP;
+    left = inLeft(cx - cw / 2);
+    arrow = "arrow-top";
+  } else {
+    top = hole.top - TOUR_GAP - ch;
+    left = inLeft(cx - cw / 2);
+    arrow = "arrow-bottom";
+  }
+  var out = { side: side, hole: hole, cardWidth: cw, cardHeight: ch, left: left, top: top, arrow: arrow };
+  if (side === "right" || side === "left") out.ay = Math.max(18, Math.min(ch - 18, cy - top));
+  else out.ax = Math.max(18, Math.min(cw - 18, cx - left));
+  return out;
+}
+
+function positionTour() {
+  if (!tourOpen) return;
+  var card = tourEl("tour-card");
+  var hole = tourEl("tour-hole");
+  TOUR_ARROWS.forEach(function (c) {
+    card.classList.remove(c);
+  });
+  card.style.width = TOUR_CARD_W + "px";
+  var step = TOUR_STEPS[tourIdx];
+  var W = window.innerWidth;
+  var H = window.innerHeight;
+  var p = tourPlacement(W, H, tourTargetRect(step), step, function (w) {
+    card.style.width = w + "px";
+    return card.offsetHeight;
+  });
+  card.style.width = p.cardWidth + "px";
+  if (!p.hole) {
+    collapseTourHole();
+    hole.classList.add("empty");
+  } else {
+    hole.classList.remove("empty");
+    hole.style.left = p.hole.left + "px";
+    hole.style.top = p.hole.top + "px";
+    hole.style.width = p.hole.right - p.hole.left + "px";
+    hole.style.height = p.hole.bottom - p.hole.top + "px";
+  }
+  card.style.left = p.left + "px";
+  card.style.top = p.top + "px";
+  card.style.removeProperty("--ax");
+  card.style.removeProperty("--ay");
+  if (p.arrow) {
+    card.classList.add(p.arrow);
+    if (p.ay !== undefined) card.style.setProperty("--ay", p.ay + "px");
+    if (p.ax !== undefined) card.style.setProperty("--ax", p.ax + "px");
+  }
+}
 // ---- end of onboarding tour ----
 
 // ==== Start run ====
