@@ -60,10 +60,10 @@ function setCustomInterval(secs) {}
 // ==== Work-hours schedule ====
 // The page owns the work-hours rule: it stores it through the native side and reports, at load,
 // after each change and every 30 s, whether now lies outside it.
-const WEEKDAY_KEYS = ["day.mon", "day.tue", "day.wed", "day.thu", "day.fri", "day.sat", "day.sun"];
-const SCHED_EVAL_MS = 30000;
-let schedule = { enabled: false, start: "09:00", end: "17:00", days: [true, true, true, true, true, true, true] };
-let schedEvalInterval = null;
+var WEEKDAY_KEYS = ["day.mon", "day.tue", "day.wed", "day.thu", "day.fri", "day.sat", "day.sun"];
+var SCHED_EVAL_MS = 30000;
+var schedule = { enabled: false, start: "09:00", end: "17:00", days: [true, true, true, true, true, true, true] };
+var schedEvalInterval = null;
 
 // "HH:MM" -> [hour, minute] as decimal integers; a part that is not a number reads as 0.
 function schedParts(text) {
@@ -73,7 +73,7 @@ function schedParts(text) {
   return [Number.isFinite(hour) ? hour : 0, Number.isFinite(minute) ? minute : 0];
 }
 
-function pad2(n) {
+function clockPad(n) {
   return String(n).padStart(2, "0");
 }
 
@@ -119,7 +119,7 @@ function bumpSched(which, part) {
   let [h, m] = schedParts(schedule[which]);
   if (part === "hour") h = (h + 1) % 24;
   else m = (m + 15) % 60;
-  schedule[which] = pad2(h) + ":" + pad2(m);
+  schedule[which] = clockPad(h) + ":" + clockPad(m);
   setSchedTimeDisplay();
   persistSchedule();
 }
@@ -199,21 +199,21 @@ function showScheduleAtStart() {
 // ==== Today list ====
 // Fixed-time reminders for today, once or daily. They live only here, in local storage; a 30-s
 // checker asks the native side for a one-time popup when an item's minute comes while reminders run.
-const PRESETS = [
+var PRESETS = [
   { key: "lunch", time: "12:30" },
   { key: "home", time: "17:00" },
 ];
-const LEGACY_PRESET_TEXT = { Lunch: "lunch", "Naar huis": "home" };
-const TODAY_STORE = "tivolo_today";
-const HIDDEN_PRESETS_STORE = "wempo_hidden_presets";
-const TODAY_CHECK_MS = 30000;
-const TODAY_TEXT_MAX = 40;
-const PICK_HOURS = Array.from({ length: 24 }, (_, i) => pad2(i));
-const PICK_MINUTES = Array.from({ length: 12 }, (_, i) => pad2(i * 5));
-let todayReminders = [];
-let todayDateStr = "";
-let todayCheckInterval = null;
-let todayLastId = 0;
+var LEGACY_PRESET_TEXT = { Lunch: "lunch", "Naar huis": "home" };
+var TODAY_STORE = "tivolo_today";
+var HIDDEN_PRESETS_STORE = "wempo_hidden_presets";
+var TODAY_CHECK_MS = 30000;
+var TODAY_TEXT_MAX = 40;
+var PICK_HOURS = Array.from({ length: 24 }, (_, i) => clockPad(i));
+var PICK_MINUTES = Array.from({ length: 12 }, (_, i) => clockPad(i * 5));
+var todayReminders = [];
+var todayDateStr = "";
+var todayCheckInterval = null;
+var todayLastId = 0;
 
 function isPresetKey(key) {
   return PRESETS.some((p) => p.key === key);
@@ -224,7 +224,7 @@ function presetOf(key) {
 }
 
 function nowClockText(now) {
-  return pad2(now.getHours()) + ":" + pad2(now.getMinutes());
+  return clockPad(now.getHours()) + ":" + clockPad(now.getMinutes());
 }
 
 // Unique even for two items made in the same millisecond.
@@ -249,7 +249,7 @@ function sanitizeTodayItem(raw, seenIds) {
   let id = typeof raw.id === "string" && raw.id !== "" ? raw.id : "";
   if (!id || seenIds.has(id)) id = newTodayId();
   seenIds.add(id);
-  return { id, time: pad2(h) + ":" + pad2(m), text, fired: raw.fired === true, daily: raw.daily === true, presetKey };
+  return { id, time: clockPad(h) + ":" + clockPad(m), text, fired: raw.fired === true, daily: raw.daily === true, presetKey };
 }
 
 function todayItemText(item) {
@@ -367,23 +367,23 @@ function toggleTodayDaily(id) {
   renderTodayList();
 }
 
-function iconEl(name) {
+function todayIcon(name) {
   const i = document.createElement("i");
   i.className = "ti ti-" + name;
   return i;
 }
 
-function cardButton(cls, icon, label) {
+function todayCardButton(cls, icon, label) {
   const b = document.createElement("button");
   b.type = "button";
   b.className = cls;
   b.title = label;
   b.setAttribute("aria-label", label);
-  b.appendChild(iconEl(icon));
+  b.appendChild(todayIcon(icon));
   return b;
 }
 
-function cardBody(text) {
+function todayCardBody(text) {
   const body = document.createElement("div");
   body.className = "tc-body";
   const txt = document.createElement("div");
@@ -400,11 +400,11 @@ function bumpTodayTime(item, card, part) {
   let [h, m] = schedParts(item.time);
   if (part === "hour") h = (h + 1) % 24;
   else m = (m + 5) % 60;
-  item.time = pad2(h) + ":" + pad2(m);
+  item.time = clockPad(h) + ":" + clockPad(m);
   item.fired = false;
   card.classList.remove("fired");
-  card.querySelector(".tt-h").textContent = pad2(h);
-  card.querySelector(".tt-m").textContent = pad2(m);
+  card.querySelector(".tt-h").textContent = clockPad(h);
+  card.querySelector(".tt-m").textContent = clockPad(m);
   saveTodayReminders();
   startTodayChecker();
 }
@@ -413,9 +413,9 @@ function buildTodayCard(item) {
   const card = document.createElement("div");
   card.className = "today-card" + (item.fired && !item.daily ? " fired" : "");
   card.dataset.id = item.id;
-  const icon = iconEl(item.daily ? "calendar-repeat" : "clock");
+  const icon = todayIcon(item.daily ? "calendar-repeat" : "clock");
   icon.classList.add("tc-ico");
-  const { body, line } = cardBody(todayItemText(item));
+  const { body, line } = todayCardBody(todayItemText(item));
   const [h, m] = item.time.split(":");
   const hour = document.createElement("span");
   hour.className = "tt-part tt-h";
@@ -435,9 +435,9 @@ function buildTodayCard(item) {
   }
   hour.addEventListener("click", () => bumpTodayTime(item, card, "hour"));
   minute.addEventListener("click", () => bumpTodayTime(item, card, "minute"));
-  const repeat = cardButton("tc-repeat" + (item.daily ? " on" : ""), "repeat", t(item.daily ? "everyDayClickOnce" : "repeatEveryDay"));
+  const repeat = todayCardButton("tc-repeat" + (item.daily ? " on" : ""), "repeat", t(item.daily ? "everyDayClickOnce" : "repeatEveryDay"));
   repeat.addEventListener("click", () => toggleTodayDaily(item.id));
-  const del = cardButton("tc-del", "x", t("removeTitle"));
+  const del = todayCardButton("tc-del", "x", t("removeTitle"));
   del.addEventListener("click", () => animateOut(card, () => removeTodayReminder(item.id, true)));
   card.append(icon, body, repeat, del);
   return card;
@@ -447,15 +447,15 @@ function buildPresetPlaceholder(preset) {
   const card = document.createElement("div");
   card.className = "today-card preset-inactive";
   card.dataset.preset = preset.key;
-  const icon = iconEl("clock");
+  const icon = todayIcon("clock");
   icon.classList.add("tc-ico");
-  const { body, line } = cardBody(t("preset." + preset.key));
+  const { body, line } = todayCardBody(t("preset." + preset.key));
   const tag = document.createElement("span");
   tag.className = "tc-tag";
   tag.textContent = t("suggestion");
   line.append(tag, document.createTextNode(" · " + preset.time));
-  const add = cardButton("tc-add", "plus", t("addTitle"));
-  const dismiss = cardButton("tc-dismiss", "x", t("hideSuggestion"));
+  const add = todayCardButton("tc-add", "plus", t("addTitle"));
+  const dismiss = todayCardButton("tc-dismiss", "x", t("hideSuggestion"));
   card.addEventListener("click", (ev) => {
     if (dismiss.contains(ev.target) || card.classList.contains("leaving")) return;
     addTodayReminder(preset.time, t("preset." + preset.key), false, preset.key);
@@ -508,8 +508,8 @@ function syncTodaySave() {
 
 function openTodayForm() {
   const next = new Date(Date.now() + 15 * 60000);
-  setPickValue("pick-hour", pad2(next.getHours()));
-  setPickValue("pick-min", pad2(Math.floor(next.getMinutes() / 15) * 15));
+  setPickValue("pick-hour", clockPad(next.getHours()));
+  setPickValue("pick-min", clockPad(Math.floor(next.getMinutes() / 15) * 15));
   const text = document.getElementById("today-text");
   text.value = "";
   syncTodaySave();
@@ -560,9 +560,9 @@ function startTodayList() {
 // ==== Do-not-disturb card ====
 // The native side holds do-not-disturb; the page shows either the three chips or a card counting
 // down the minutes left, and follows the tray through dnd-changed.
-const DND_SWAP_MS = 240;
-let dndTimer = null;
-let dndSwapT = null;
+var DND_SWAP_MS = 240;
+var dndTimer = null;
+var dndSwapT = null;
 
 function updateDndStatus(secs) {
   const minutes = Math.max(1, Math.ceil(secs / 60));
