@@ -994,7 +994,7 @@ function rolloverIfNewDay() {
 
 async function checkTodayReminders() {
   rolloverIfNewDay();
-  if (typeof isActive === "undefined" || isActive !== true) return;
+  if (!isActive) return;
   const now = nowClockText(new Date());
   for (;;) {
     const item = todayReminders.find((it) => !it.fired && it.time === now);

@@ -96,7 +96,8 @@ test('the off button, rejections, quick clicks and the tray', async () => {
     // Two quick clicks: the card once, counting from the second.
     await page.click('.dnd-chip[data-min="30"]');
     await page.clock.runFor(100);
-    await page.click('.dnd-chip[data-min="60"]');
+    // The chips are folding away by now, so the second click goes to the element itself.
+    await page.evaluate(() => document.querySelector('.dnd-chip[data-min="60"]').click());
     assert.deepEqual(await side(page), { side: 'card', line: '60 min left' });
 
     // The tray turns it to 60 while a 30-minute countdown runs: restarted from 60 minutes.

@@ -33,6 +33,8 @@ async function openWith(schedule) {
     replies: schedule ? { get_saved_settings: saved(schedule) } : {},
   });
   await handle.page.clock.runFor(50);
+  await handle.page.click('#nav-settings');
+  await handle.page.clock.runFor(400);
   return handle;
 }
 
