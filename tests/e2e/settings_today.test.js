@@ -80,7 +80,7 @@ async function nextTickMinute(app) {
 
 test('a Today item a minute ahead pops up once, uncounted; snoozed, it comes back after the snooze length',
      { timeout: 240000 }, async () => {
-  const app = await startWempo({ files: { 'settings.json': settings({ popupSecs: 6, snoozeMinutes: 1 }) } });
+  const app = await startWempo({ files: { 'settings.json': settings({ popupSecs: 4, snoozeMinutes: 1 }) } });
   try {
     await openPage(app);
     const popups = await watchPopups(app);
