@@ -1,6 +1,6 @@
 // The do-not-disturb card: the chips, the card with its countdown line, the swap between them,
 // the tray's dnd-changed and the start-time question. The page clock is controlled.
-const { callsOf } = require('./lib/wall_clock');
+const { callsOf } = require('./lib/settings_helpers');
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startPages, openSettings } = require('./lib/settings_page');

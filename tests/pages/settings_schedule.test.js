@@ -1,6 +1,7 @@
 // The work-hours schedule: the rule reported as set_outside_active on the page's 30-s
 // evaluation, the switch, the hour and minute steps, the day chips and the saved record.
-const { at, setWallClock, callsOf } = require('./lib/wall_clock');
+const { at, setWallClock } = require('./lib/wall_clock');
+const { callsOf, setVisibility } = require('./lib/settings_helpers');
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startPages, openSettings } = require('./lib/settings_page');
@@ -81,10 +82,11 @@ const TABLE = [
   },
 ];
 
-test('the rule as reported on the 30-s evaluation', async () => {
+test('the rule as reported on the 30-s evaluation, with the window hidden to the tray', async () => {
   for (const { label, schedule, cases } of TABLE) {
     const h = await openWith(schedule);
     try {
+      await setVisibility(h.page, 'hidden');
       for (const [ms, outside] of cases) {
         assert.equal(await outsideAt(h, ms), outside, `${label}: ${new Date(ms).toString()}`);
       }

@@ -1,6 +1,7 @@
 // The Today list: its store and day rollover, the 30-s checker with its minute rule, the cards
 // with their steps, repeat and delete, the suggestions and the form. The page clock is controlled.
-const { at, dateText, setWallClock, callsOf } = require('./lib/wall_clock');
+const { at, dateText, setWallClock } = require('./lib/wall_clock');
+const { callsOf, setVisibility, domClick } = require('./lib/settings_helpers');
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startPages, openSettings } = require('./lib/settings_page');
@@ -48,9 +49,6 @@ async function tickAt(page, ms) {
 }
 
 // What the list shows, card by card: [kind, text, time line].
-// Icon-only buttons are pressed through the element itself, independent of the icon font's metrics.
-const press = (page, selector) => page.evaluate((sel) => document.querySelector(sel).click(), selector);
-
 const cards = (page) =>
   page.evaluate(() =>
     [...document.querySelectorAll('#today-list .today-card')].map((c) => [
@@ -59,7 +57,7 @@ const cards = (page) =>
       c.querySelector('.tc-time').textContent,
     ]));
 
-test('the checker across midnight: the rollover runs before the check, and a daily 00:00 item fires after it', async () => {
+test('the checker across midnight, window hidden: the rollover runs before the check, and a daily 00:00 item fires after it', async () => {
   const h = await openToday({
     today: store([
       item('today_1', '00:00', 'Daily pills', { daily: true, fired: true }),
@@ -69,6 +67,7 @@ test('the checker across midnight: the rollover runs before the check, and a dai
   });
   const { page } = h;
   try {
+    await setVisibility(page, 'hidden');
     await setRunning(page, true);
     await tickAt(page, ON_LOAD_DAY(23, 59, 0));
     assert.deepEqual(await popups(h), [{ title: 'Before midnight', subtitle: 'One-time reminder' }]);
@@ -277,18 +276,18 @@ test('cards: time steps without carry, repeat toggle, delete with preset dismiss
   const { page } = h;
   const card = (id) => `.today-card[data-id="${id}"]`;
   try {
-    await press(page, `${card('today_1')} .tt-h`);
+    await domClick(page, `${card('today_1')} .tt-h`);
     let items = await storedItems(page);
     assert.deepEqual([items[0].time, items[0].fired], ['00:55', false]);
     assert.equal(await page.evaluate((s) => document.querySelector(s).classList.contains('fired'), card('today_1')), false);
-    await press(page, `${card('today_1')} .tt-m`);
+    await domClick(page, `${card('today_1')} .tt-m`);
     items = await storedItems(page);
     assert.equal(items[0].time, '00:00');
     // Not redrawn: the card keeps its place until the next draw.
     assert.deepEqual((await cards(page)).map((c) => c[1]), ['Lunch', 'Head home', 'Done', 'Late']);
 
     // A fired one-off made daily is undimmed but stays fired.
-    await press(page, `${card('today_3')} .tc-repeat`);
+    await domClick(page, `${card('today_3')} .tc-repeat`);
     items = await storedItems(page);
     assert.deepEqual([items[2].daily, items[2].fired], [true, true]);
     const done = await page.evaluate((s) => {
@@ -302,7 +301,7 @@ test('cards: time steps without carry, repeat toggle, delete with preset dismiss
     assert.deepEqual(await popups(h), []);
 
     // Deleting the lunch card removes the item and its suggestion.
-    await press(page, `${card('today_2')} .tc-del`);
+    await domClick(page, `${card('today_2')} .tc-del`);
     assert.equal(await page.evaluate((s) => document.querySelector(s).classList.contains('leaving'), card('today_2')), true);
     await page.clock.runFor(300);
     items = await storedItems(page);
@@ -311,7 +310,7 @@ test('cards: time steps without carry, repeat toggle, delete with preset dismiss
     assert.deepEqual((await cards(page)).map((c) => c[1]), ['Head home', 'Late', 'Done']);
 
     // Dismissing a suggestion hides it after its exit; a click on it adds it instead.
-    await press(page, '.preset-inactive[data-preset="home"] .tc-dismiss');
+    await domClick(page, '.preset-inactive[data-preset="home"] .tc-dismiss');
     await page.clock.runFor(300);
     assert.equal(await stored(page, 'wempo_hidden_presets'), '["lunch","home"]');
     assert.equal((await cards(page)).filter((c) => c[0] === 'suggestion').length, 0);
@@ -325,7 +324,7 @@ test('a suggestion click adds its preset item; the form adds own items at the fi
   const h = await openToday();
   const { page } = h;
   try {
-    await press(page, '.preset-inactive[data-preset="home"] .tc-add');
+    await domClick(page, '.preset-inactive[data-preset="home"] .tc-add');
     let items = await storedItems(page);
     assert.deepEqual(items.map((i) => [i.time, i.text, i.presetKey, i.daily, i.fired]), [['17:00', 'Head home', 'home', false, false]]);
 

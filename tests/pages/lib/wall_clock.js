@@ -19,9 +19,4 @@ async function setWallClock(page, ms) {
   await page.clock.setSystemTime(ms);
 }
 
-// Commands the fake bridge recorded with this name, oldest first.
-async function callsOf(handle, name) {
-  return (await handle.calls()).filter((c) => c.name === name);
-}
-
-module.exports = { at, dateText, setWallClock, callsOf };
+module.exports = { at, dateText, setWallClock };
