@@ -30,13 +30,20 @@ function settings({ waterSecs = 0, popupSecs = 2, snoozeMinutes = 5 } = {}) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const js = (v) => JSON.stringify(v);
 
-// The page as a returning English user sees it: onboarded (no tour), reloaded.
+// The page as a returning English user sees it: onboarded (no tour), reloaded. Returns the
+// list of exceptions the page throws from then on.
 async function openPage(app) {
+  const client = await app.cdp('main');
+  const thrown = [];
+  client.Runtime.exceptionThrown(({ exceptionDetails }) => thrown.push(exceptionDetails.exception
+    ? exceptionDetails.exception.description : exceptionDetails.text));
+  await client.Runtime.enable();
   await app.evaluate('main', `localStorage.setItem('wempo_onboarded', '1'); localStorage.setItem('wempo_lang', 'en'); true`);
   await app.evaluate('main', 'setTimeout(() => location.reload(), 0); true');
   await sleep(300);
   await waitFor(() => app.evaluate('main', "document.readyState === 'complete' && typeof renderTodayList === 'function' && getLang() === 'en'"),
                 { timeout: 15000, what: 'the settings page reloaded' });
+  return thrown;
 }
 
 async function startReminders(app) {
@@ -82,7 +89,7 @@ test('a Today item a minute ahead pops up once, uncounted; snoozed, it comes bac
      { timeout: 240000 }, async () => {
   const app = await startWempo({ files: { 'settings.json': settings({ popupSecs: 4, snoozeMinutes: 1 }) } });
   try {
-    await openPage(app);
+    const thrown = await openPage(app);
     const popups = await watchPopups(app);
     await startReminders(app);
     const { time, tick } = await nextTickMinute(app);
@@ -112,6 +119,7 @@ test('a Today item a minute ahead pops up once, uncounted; snoozed, it comes bac
     assert.equal(await countsFor(app, 'once'), 0);
     // The checker asked once only: the item stays fired.
     assert.equal((await once()).length, 2);
+    assert.deepEqual(thrown, [], 'the page threw nothing');
   } finally {
     await app.stop();
   }
@@ -126,7 +134,7 @@ test('a work-hours window that excludes now pauses the reminders; one that inclu
      { timeout: 120000 }, async () => {
   const app = await startWempo({ files: { 'settings.json': settings({ waterSecs: 15 }) } });
   try {
-    await openPage(app);
+    const thrown = await openPage(app);
     const popups = await watchPopups(app);
     await app.evaluate('main', "showCenter('settings'); true");
     // On, with today's day off: now is outside.
@@ -165,6 +173,7 @@ test('a work-hours window that excludes now pauses the reminders; one that inclu
 
     await app.evaluate('main', "document.getElementById('sched-days').scrollIntoView(); true");
     await screenshot(app, 'settings-schedule');
+    assert.deepEqual(thrown, [], 'the page threw nothing');
   } finally {
     await app.stop();
   }
@@ -182,7 +191,7 @@ test('do-not-disturb set on the page shows in the tray tooltip; set from the tra
   const app = await startWempo({ tray: true, files: { 'settings.json': settings({ waterSecs: 600 }) } });
   try {
     // The page reports its own language at start: English once it is reloaded as an English user's.
-    await openPage(app);
+    const thrown = await openPage(app);
     const tray = await trayReady(app);
     await startReminders(app);
     const DND = 'Wempo \u2014 do not disturb';
@@ -213,6 +222,7 @@ test('do-not-disturb set on the page shows in the tray tooltip; set from the tra
 
     await tray.click('Off');
     await waitFor(async () => (await visible(app, 'dnd-chips')) && !(await visible(app, 'dnd-active')), { what: 'the chips from the tray' });
+    assert.deepEqual(thrown, [], 'the page threw nothing');
   } finally {
     await app.stop();
   }
