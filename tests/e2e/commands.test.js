@@ -61,7 +61,8 @@ test('commands round-trip with their reply kinds and effects', { timeout: 120000
     assert.deepEqual(await invoke(app, 'get_timers'), { ok: true, value: {} });
     assert.deepEqual(await invoke(app, 'set_dnd', { minutes: 30 }), { ok: true, value: null });
     const left = await invoke(app, 'get_dnd_remaining');
-    assert.ok(Number.isInteger(left.value) && left.value <= 1800 && left.value >= 1790, `left ${left.value}`);
+    // Some time has passed since the call, and the fraction is dropped: never 1800.
+    assert.ok(Number.isInteger(left.value) && left.value <= 1799 && left.value >= 1790, `left ${left.value}`);
     await invoke(app, 'set_dnd', { minutes: 0 });
 
     // The tray follows the language at once.

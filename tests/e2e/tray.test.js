@@ -92,6 +92,26 @@ test('the menu starts reminders, sets do-not-disturb and quits', { timeout: 1200
   }
 });
 
+test('quit while a popup is on screen ends the program with exit code 0', { timeout: 90000 }, async () => {
+  const app = await startWempo({ tray: true, files: { 'settings.json': settings() } });
+  try {
+    const tray = await trayReady(app);
+    // A preview that stays up far longer than the test: the popup thread is
+    // counting down while the program quits.
+    const call = 'window.__WEMPO__.invoke_command("set_popup_duration", { secs: 600 })' +
+      '.then(() => window.__WEMPO__.invoke_command("test_popup", {}))';
+    await app.evaluate('main', call);
+    await waitFor(() => mapped(app, 'popup'), { what: 'the popup on screen' });
+
+    await tray.click('Quit');
+    const { code, signal } = await Promise.race([
+      app.exited, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 15000))]);
+    assert.deepEqual({ code, signal }, { code: 0, signal: null }, app.output);
+  } finally {
+    await app.stop();
+  }
+});
+
 test('--autostart runs reminders with the settings window hidden', { timeout: 90000 }, async () => {
   const app = await startWempo({ tray: true, args: ['--autostart'], files: { 'settings.json': settings() } });
   try {

@@ -70,7 +70,8 @@ int run_app(int argc, char** argv) {
 
     // Cells, data folder, both files, the reminder table.
     const DataPaths paths = resolve_data_folder(platform::roaming_app_data_folder());
-    std::shared_ptr<TivoloState> state = load_initial_state(paths);
+    RealClock clock;
+    std::shared_ptr<TivoloState> state = load_initial_state(paths, clock);
 
     Registrations registrations = make_registrations(std::move(state));
 

@@ -1,10 +1,12 @@
 #include "core/data_files.h"
 
-#include <cstdio>
+#include <map>
 #include <mutex>
 #include <system_error>
 
+#include "core/error_line.h"
 #include "core/json_strict.h"
+#include "core/read_regular_file.h"
 #include "core/settings_format.h"
 #include "core/tracking_format.h"
 #include "core/write_file_durably.h"
@@ -19,31 +21,41 @@ fs::path temporary_twin(const fs::path& target) {
     return tmp;
 }
 
+namespace {
+
+// Whether the last save of each file failed, so that only a change of that
+// shows on the error stream: one line when saving starts failing, one when
+// it works again, and nothing for the saves in between.
+void note_save(const fs::path& target, const std::error_code& error) {
+    static std::mutex lock;
+    static std::map<fs::path, bool> failing;
+    std::lock_guard<std::mutex> guard(lock);
+    bool& was_failing = failing[target];
+    if (error && !was_failing) {
+        write_error_line("could not save " + target.string() + ": " + error.message() +
+                         "; changes are kept in memory until a save works");
+    } else if (!error && was_failing) {
+        write_error_line("saved " + target.string() + " again");
+    }
+    was_failing = static_cast<bool>(error);
+}
+
+}  // namespace
+
 void write_json_atomic(const fs::path& target, std::string_view contents, FlushMode flush) {
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     // A failed folder creation shows up as a failed write below.
     const fs::path tmp = temporary_twin(target);
     const bool durable = flush == FlushMode::ToDisk;
-    if (!write_file_fully(tmp, contents, durable)) return;
-    replace_file(tmp, target, durable);
+    std::error_code error = write_file_fully(tmp, contents, durable);
+    if (!error) error = replace_file(tmp, target, durable);
+    note_save(target, error);
 }
 
 std::optional<std::string> read_utf8_file(const fs::path& path) {
-    // Plain stdio: stream iterators throw on some read errors (a folder, for one).
-#ifdef _WIN32
-    std::FILE* f = _wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-#endif
-    if (f == nullptr) return std::nullopt;
     std::string text;
-    char buf[64 * 1024];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed || !is_valid_utf8(text)) return std::nullopt;
+    if (!read_regular_file(path, kDataFileSizeLimit, text) || !is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Reading and writing the two data files. Every write goes through a
-// temporary twin that is flushed to disk and renamed over the target; no
-// failure is reported.
+// temporary twin that is flushed to disk and renamed over the target. No
+// failure reaches the caller; a file whose saving starts or stops failing
+// leaves one line on the error stream.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,7 +26,13 @@ void write_json_atomic(const std::filesystem::path& target, std::string_view con
 // "<name>.json.tmp" beside the target: its extension replaced by "json.tmp".
 std::filesystem::path temporary_twin(const std::filesystem::path& target);
 
-// The whole file as text when it can be read and is valid UTF-8.
+// Far above any real data file (one with 50 custom reminders is 15 kB), and
+// low enough that a stray huge file cannot take the memory.
+inline constexpr std::uintmax_t kDataFileSizeLimit = 16u * 1024 * 1024;
+
+// The whole file as text when it is a regular file of at most
+// kDataFileSizeLimit bytes that can be read and is valid UTF-8. Anything else
+// (missing, a folder, a FIFO, a device) reads as no file, without blocking.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 
 std::optional<SavedData> load_settings(const std::filesystem::path& path);

@@ -1,5 +1,7 @@
 #include "core/day_stats.h"
 
+#include <limits>
+
 #include "core/data_files.h"
 
 namespace wempo {
@@ -18,7 +20,10 @@ void record_stat(const Cell<TrackingData>& tracking, const std::string& kind, co
         auto t = tracking->lock();
         DayStats& day = t->days[t->today];
         Counts& counts = kind == "snoozed" ? day.snoozed : kind == "skipped" ? day.skipped : day.done;
-        ++counts[popup_type];
+        // A count that has reached the largest number the file can hold stays
+        // there rather than wrapping to 0.
+        std::uint32_t& n = counts[popup_type];
+        if (n < std::numeric_limits<std::uint32_t>::max()) ++n;
     }
     save_tracking(tracking, tracking_path);
 }

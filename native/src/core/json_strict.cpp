@@ -101,9 +101,19 @@ private:
         if (at_end()) return failed("unexpected end of input");
         switch (peek()) {
             case '{':
+                if (depth + 1 > kKeptJsonDepth) return skip_container(out);
                 return object(out, depth + 1);
             case '[':
+                if (depth + 1 > kKeptJsonDepth) return skip_container(out);
                 return array(out, depth + 1);
+            default:
+                return scalar(out);
+        }
+    }
+
+    bool scalar(JsonValue& out) {
+        if (at_end()) return failed("unexpected end of input");
+        switch (peek()) {
             case '"':
                 out.kind = JsonValue::Kind::String;
                 return string(out.text);
@@ -124,8 +134,68 @@ private:
         }
     }
 
+    // Checks a container and everything inside it with a stack of its own
+    // rather than the call stack, keeping only its kind: no depth can exhaust
+    // the stack, and nothing this deep is ever read.
+    bool skip_container(JsonValue& out) {
+        out.kind = peek() == '{' ? JsonValue::Kind::Object : JsonValue::Kind::Array;
+        out.contents_dropped = true;
+        enum class Expect { FirstOrClose, Item, CommaOrClose };
+        std::vector<char> closers;
+        Expect expect = Expect::FirstOrClose;
+        auto open = [&] {
+            closers.push_back(peek() == '{' ? '}' : ']');
+            ++pos_;
+            expect = Expect::FirstOrClose;
+        };
+        open();
+        std::string scratch;
+        while (!closers.empty()) {
+            skip_whitespace();
+            if (at_end()) return failed("unexpected end of input");
+            const bool in_object = closers.back() == '}';
+            char c = peek();
+            if (expect == Expect::CommaOrClose) {
+                if (c == ',') {
+                    ++pos_;
+                    expect = Expect::Item;
+                } else if (c == closers.back()) {
+                    ++pos_;
+                    closers.pop_back();
+                } else {
+                    return failed(in_object ? "expected ',' or '}'" : "expected ',' or ']'");
+                }
+                continue;
+            }
+            if (expect == Expect::FirstOrClose && c == closers.back()) {
+                ++pos_;
+                closers.pop_back();
+                expect = Expect::CommaOrClose;
+                continue;
+            }
+            if (in_object) {
+                if (c != '"') return failed("expected member name");
+                scratch.clear();
+                if (!string(scratch)) return false;
+                skip_whitespace();
+                if (at_end() || peek() != ':') return failed("expected ':'");
+                ++pos_;
+                skip_whitespace();
+                if (at_end()) return failed("unexpected end of input");
+                c = peek();
+            }
+            if (c == '{' || c == '[') {
+                open();
+                continue;
+            }
+            JsonValue item;
+            if (!scalar(item)) return false;
+            expect = Expect::CommaOrClose;
+        }
+        return true;
+    }
+
     bool object(JsonValue& out, std::size_t depth) {
-        if (depth > kMaxJsonDepth) return failed("nesting too deep");
         out.kind = JsonValue::Kind::Object;
         ++pos_;  // '{'
         skip_whitespace();
@@ -159,7 +229,6 @@ private:
     }
 
     bool array(JsonValue& out, std::size_t depth) {
-        if (depth > kMaxJsonDepth) return failed("nesting too deep");
         out.kind = JsonValue::Kind::Array;
         ++pos_;  // '['
         skip_whitespace();

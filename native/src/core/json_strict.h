@@ -22,6 +22,9 @@ struct JsonValue {
     std::string text;  // the string's content, or the number's token
     std::vector<JsonValue> items;
     std::vector<JsonMember> members;
+    // A container nested deeper than kKeptJsonDepth: checked in full, but
+    // kept without its items or members.
+    bool contents_dropped = false;
 };
 
 struct JsonMember {
@@ -29,8 +32,10 @@ struct JsonMember {
     JsonValue value;
 };
 
-// Nesting deeper than this is refused rather than risking the stack.
-inline constexpr std::size_t kMaxJsonDepth = 512;
+// Containers deeper than this are checked without recursion and kept empty.
+// The records of our files are read no deeper than four levels, so only
+// values that a reader skips are ever cut; any depth is accepted.
+inline constexpr std::size_t kKeptJsonDepth = 64;
 
 // One value with only space, tab, CR and LF around it; none on any fault.
 std::optional<JsonValue> parse_strict_json(std::string_view text, std::string* error = nullptr);

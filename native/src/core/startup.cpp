@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/data_files.h"
+#include "core/set_aside.h"
 #include "core/tracking_format.h"
 
 namespace wempo {
@@ -44,13 +45,25 @@ void keep_newest_days(TrackingData& tracking, std::size_t limit) {
     while (tracking.days.size() > limit) tracking.days.erase(tracking.days.begin());
 }
 
-TrackingData load_startup_tracking(const fs::path& path) {
+namespace {
+std::uint64_t unix_secs(Clock& clock) { return unix_millis(clock.unix_time_now()) / 1000; }
+}  // namespace
+
+TrackingData load_startup_tracking(const fs::path& path, Clock& clock) {
     auto text = read_utf8_file(path);
-    if (!text) return {};
-    auto data = read_tracking_data(*text);
-    if (!data) return {};
+    std::optional<TrackingData> data = text ? read_tracking_data(*text) : std::nullopt;
+    if (!data) {
+        set_aside_if_present(path, unix_secs(clock), "starting with empty statistics");
+        return {};
+    }
     keep_newest_days(*data, kStartupDayLimit);
     return std::move(*data);
+}
+
+std::optional<SavedData> load_startup_settings(const fs::path& path, Clock& clock) {
+    std::optional<SavedData> saved = load_settings(path);
+    if (!saved) set_aside_if_present(path, unix_secs(clock), "starting from the default settings");
+    return saved;
 }
 
 InitialSettings initial_settings(const std::optional<SavedData>& saved,
@@ -97,13 +110,14 @@ InitialSettings initial_settings(const std::optional<SavedData>& saved,
     return out;
 }
 
-std::shared_ptr<TivoloState> load_initial_state(const DataPaths& paths) {
+std::shared_ptr<TivoloState> load_initial_state(const DataPaths& paths, Clock& clock) {
     auto state = make_default_state();
     state->settings_path->set(paths.settings);
-    state->tracking->set(load_startup_tracking(paths.tracking));
+    state->tracking->set(load_startup_tracking(paths.tracking, clock));
     state->tracking_path->set(paths.tracking);
 
-    InitialSettings init = initial_settings(load_settings(paths.settings), builtin_catalogue());
+    InitialSettings init =
+        initial_settings(load_startup_settings(paths.settings, clock), builtin_catalogue());
     state->popup_duration->set(init.popup_duration);
     state->popup_position->set(std::move(init.popup_position));
     state->popup_size->set(std::move(init.popup_size));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/catalogue.h"
+#include "core/clock.h"
 #include "core/records.h"
 #include "core/state.h"
 
@@ -36,8 +37,14 @@ inline constexpr std::size_t kStartupDayLimit = 400;
 void keep_newest_days(TrackingData& tracking, std::size_t limit);
 
 // tracking.json as read at start-up: empty statistics when it is missing,
-// unreadable, not UTF-8 or malformed; the newest days only.
-TrackingData load_startup_tracking(const std::filesystem::path& path);
+// unreadable, not UTF-8 or malformed; the newest days only. A file that is
+// there but cannot be used is moved aside first (the clock names it), so
+// the next save cannot replace it.
+TrackingData load_startup_tracking(const std::filesystem::path& path, Clock& clock);
+
+// settings.json as read at start-up, moved aside in the same way when it is
+// there but cannot be used.
+std::optional<SavedData> load_startup_settings(const std::filesystem::path& path, Clock& clock);
 
 // The start values of the reminder table and of every stored setting.
 struct InitialSettings {
@@ -64,6 +71,6 @@ InitialSettings initial_settings(const std::optional<SavedData>& saved,
                                  const std::vector<CatalogueEntry>& catalogue);
 
 // Creates every cell, loads tracking.json and settings.json and applies them.
-std::shared_ptr<TivoloState> load_initial_state(const DataPaths& paths);
+std::shared_ptr<TivoloState> load_initial_state(const DataPaths& paths, Clock& clock);
 
 }  // namespace wempo

@@ -1,17 +1,27 @@
 #pragma once
 // The two file-system steps of an atomic write, with an optional flush to
-// stable storage. Both report success only to their caller, which drops it.
+// stable storage. Both give the system's error, empty on success.
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace wempo {
 
 // Creates or empties `path` and writes all of `contents`; with `durable` the
-// data is on stable storage before this returns true.
-bool write_file_fully(const std::filesystem::path& path, std::string_view contents, bool durable);
+// data is on stable storage before this returns.
+std::error_code write_file_fully(const std::filesystem::path& path, std::string_view contents, bool durable);
 
 // Renames `from` over `to`; with `durable` the folder entry is flushed too
 // where the system needs that.
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to, bool durable);
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                             bool durable);
+
+#ifndef _WIN32
+// The call that forces an open file or folder to stable storage (fsync).
+// Tests put their own in to see what is flushed, and when; nullptr puts the
+// system's back.
+using FlushCall = int (*)(int fd);
+void set_flush_call(FlushCall call);
+#endif
 
 }  // namespace wempo

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "core/error_line.h"
 #include "platform/platform.h"
 
 namespace wempo::platform {
@@ -26,7 +28,14 @@ std::atomic<Display*> own_display{nullptr};
 XErrorHandler previous_handler = nullptr;
 
 int on_x_error(Display* display, XErrorEvent* event) {
-    if (display == own_display.load()) return 0;
+    if (display == own_display.load()) {
+        char text[128] = "";
+        XGetErrorText(display, event->error_code, text, sizeof text);
+        report_once("full screen: X error " + std::to_string(event->error_code),
+                    "full-screen test: dropped an X error: " + std::string(text) + " (request " +
+                        std::to_string(event->request_code) + "); such a window counts as not full screen");
+        return 0;
+    }
     return previous_handler != nullptr ? previous_handler(display, event) : 0;
 }
 
@@ -157,7 +166,11 @@ bool active_window_is_fullscreen(Display* display) {
 bool is_fullscreen_or_busy() {
     install_error_handler();
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
+    if (display == nullptr) {
+        report_once("full screen: no X display",
+                    "full-screen test: cannot open the X display; nothing counts as full screen");
+        return false;
+    }
     own_display.store(display);
     const bool result = active_window_is_fullscreen(display);
     // Flush so that every error of this call is delivered while it is still ours.

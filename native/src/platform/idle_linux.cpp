@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/error_line.h"
 #include "platform/idle_session_bus.h"
 #include "platform/platform.h"
 
@@ -22,16 +23,23 @@ bool on_wayland() {
 
 std::optional<std::uint64_t> x11_idle_millis() {
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return std::nullopt;
+    if (display == nullptr) {
+        report_once("idle: no X display", "idle test: cannot open the X display; idle time counts as 0");
+        return std::nullopt;
+    }
     std::optional<std::uint64_t> result;
     int event_base = 0;
     int error_base = 0;
-    if (XScreenSaverQueryExtension(display, &event_base, &error_base)) {
-        if (XScreenSaverInfo* info = XScreenSaverAllocInfo()) {
-            if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), info))
-                result = static_cast<std::uint64_t>(info->idle);
-            XFree(info);
-        }
+    if (!XScreenSaverQueryExtension(display, &event_base, &error_base)) {
+        report_once("idle: no screen-saver extension",
+                    "idle test: the X server has no screen-saver extension; idle time counts as 0");
+    } else if (XScreenSaverInfo* info = XScreenSaverAllocInfo()) {
+        if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), info))
+            result = static_cast<std::uint64_t>(info->idle);
+        else
+            report_once("idle: query failed",
+                        "idle test: the X server did not tell the idle time; it counts as 0");
+        XFree(info);
     }
     XCloseDisplay(display);
     return result;

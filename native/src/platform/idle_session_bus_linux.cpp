@@ -3,8 +3,11 @@
 // never ends the process when the bus goes away (a shared one would).
 #include <dbus/dbus.h>
 
+#include <iterator>
 #include <mutex>
+#include <string>
 
+#include "core/error_line.h"
 #include "platform/idle_session_bus.h"
 
 namespace wempo::platform {
@@ -43,13 +46,23 @@ DBusConnection* connected_bus() {
         DBusError error;
         dbus_error_init(&error);
         bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+        if (bus == nullptr)
+            report_once(std::string("idle: session bus ") + (error.name ? error.name : ""),
+                        std::string("idle test: cannot reach the session bus (") +
+                            (error.message ? error.message : "no reason given") + "); idle time counts as 0");
         dbus_error_free(&error);
         if (bus != nullptr) dbus_connection_set_exit_on_disconnect(bus, FALSE);
     }
     return bus;
 }
 
-std::optional<std::uint64_t> ask(DBusConnection* connection, const IdleSource& source) {
+// Why a source gave no answer, for the one line per kind of failure.
+struct NoAnswer {
+    std::string kind;
+    std::string text;
+};
+
+std::optional<std::uint64_t> ask(DBusConnection* connection, const IdleSource& source, NoAnswer& why) {
     DBusMessage* call =
         dbus_message_new_method_call(source.service, source.path, source.interface, source.method);
     if (call == nullptr) return std::nullopt;
@@ -57,6 +70,12 @@ std::optional<std::uint64_t> ask(DBusConnection* connection, const IdleSource& s
     dbus_error_init(&error);
     DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, kCallTimeoutMs, &error);
     dbus_message_unref(call);
+    if (reply == nullptr) {
+        const std::string name = error.name ? error.name : "no reply";
+        why = {std::string(source.service) + " " + name,
+               std::string(source.service) + ": " + name +
+                   (error.message ? std::string(" (") + error.message + ")" : "")};
+    }
     dbus_error_free(&error);
     if (reply == nullptr) return std::nullopt;
 
@@ -81,6 +100,9 @@ std::optional<std::uint64_t> ask(DBusConnection* connection, const IdleSource& s
         }
     }
     dbus_message_unref(reply);
+    if (!result)
+        why = {std::string(source.service) + " reply",
+               std::string(source.service) + ": an answer of another type"};
     return result;
 }
 
@@ -90,8 +112,15 @@ std::optional<std::uint64_t> session_bus_idle_millis() {
     std::lock_guard<std::mutex> guard(bus_mutex);
     DBusConnection* connection = connected_bus();
     if (connection == nullptr) return std::nullopt;
-    for (const IdleSource& source : kSources)
-        if (auto millis = ask(connection, source)) return millis;
+    // A source that is not there is normal (KDE has no GNOME idle monitor);
+    // only when none answers is a failure dropped, and then told once per kind.
+    NoAnswer why[std::size(kSources)];
+    for (std::size_t i = 0; i < std::size(kSources); ++i)
+        if (auto millis = ask(connection, kSources[i], why[i])) return millis;
+    for (const NoAnswer& w : why)
+        if (!w.kind.empty())
+            report_once("idle: " + w.kind,
+                        "idle test: no idle time from " + w.text + "; idle time counts as 0");
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 // The settings setters, the sign-in registration and the stored settings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -8,6 +9,7 @@
 #include "core/settings_format.h"
 #include "engine/tray.h"
 #include "engine/tray_handles.h"
+#include "fifo_watchdog.h"
 
 namespace wempo::testing {
 namespace {
@@ -158,6 +160,21 @@ TEST(GetSavedSettings, EmptyWithoutAValidFileElseTheFileAsCompactJson) {
     // It describes the file, not memory.
     h.state->popup_duration->set(77);
     EXPECT_EQ(json::parse(h.call("get_saved_settings").value->get<std::string>())["popup_duration"], 9);
+}
+
+TEST(GetSavedSettings, AFifoOrADeviceInPlaceOfTheFileRepliesEmptyWithoutWaiting) {
+    CommandHarness h;
+    std::filesystem::create_directories(h.folder);
+    ASSERT_EQ(mkfifo(h.settings_file.c_str(), 0600), 0);
+    {
+        FifoWatchdog watchdog({h.settings_file});
+        Outcome out = h.call("get_saved_settings");
+        EXPECT_FALSE(watchdog.finish()) << "the command waited for a writer";
+        EXPECT_EQ(out.value, json(""));
+    }
+    std::filesystem::remove(h.settings_file);
+    std::filesystem::create_symlink("/dev/zero", h.settings_file);
+    EXPECT_EQ(h.call("get_saved_settings").value, json(""));
 }
 
 TEST(GetSavedSettings, AbsentOptionalKeysComeBackWithTheirEmptyValues) {

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/catalogue.h"
 #include "core/data_files.h"
+#include "core/write_file_durably.h"
 #include "temp_folder.h"
 
 namespace wempo {
@@ -84,6 +88,80 @@ TEST(CrashDuringSave, SettingsFileIsAlwaysOneCompleteRecord) {
         ASSERT_EQ(d->custom_reminders.size(), 50u);
         ASSERT_EQ(d->custom_reminders.back().subtitle.size(), 200u);
     }
+}
+
+// What each flush reached: the file or folder flushed, and whether the
+// target already held the new record at that moment.
+struct Flushed {
+    std::filesystem::path what;
+    bool target_is_new;
+};
+std::vector<Flushed> flushed;
+std::filesystem::path watched_target;
+std::string new_marker;
+
+int recording_flush(int fd) {
+    char buf[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = readlink(link.c_str(), buf, sizeof buf);
+    std::string target = testing::read_bytes(watched_target);
+    flushed.push_back({std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
+                       target.find(new_marker) != std::string::npos});
+    return fsync(fd);
+}
+
+// The test above cannot tell a flushed save from one that is not; this one
+// watches the flush calls themselves.
+TEST(CrashDuringSave, TheTemporaryFileIsFlushedBeforeTheRenameAndTheFolderAfterIt) {
+    testing::TempFolder tmp;
+    const std::filesystem::path folder = std::filesystem::canonical(tmp.path()) / "Wempo";
+    auto state = make_default_state();
+    state->reminders->set(builtin_reminder_table());
+    state->settings_path->set(folder / "settings.json");
+    save_settings(*state);
+    auto tracking = make_cell(TrackingData{"old", {}});
+    auto tracking_path = make_cell(folder / "tracking.json");
+    save_tracking(tracking, tracking_path);
+
+    struct Case {
+        const char* name;
+        std::filesystem::path target;
+        std::string marker;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"settings", folder / "settings.json", "\"popup_duration\": 1234",
+         [&] {
+             state->popup_duration->set(1234);
+             save_settings(*state);
+         }},
+        {"statistics", folder / "tracking.json", "\"today\": \"new\"",
+         [&] {
+             tracking->set(TrackingData{"new", {}});
+             save_tracking(tracking, tracking_path);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flushed.clear();
+        watched_target = c.target;
+        new_marker = c.marker;
+        set_flush_call(recording_flush);
+        c.save();
+        set_flush_call(nullptr);
+        ASSERT_EQ(flushed.size(), 2u);
+        EXPECT_EQ(flushed[0].what, temporary_twin(c.target));
+        EXPECT_FALSE(flushed[0].target_is_new);
+        EXPECT_EQ(flushed[1].what, folder);
+        EXPECT_TRUE(flushed[1].target_is_new);
+    }
+
+    // The measuring mode flushes nothing, and the watch sees that.
+    flushed.clear();
+    set_flush_call(recording_flush);
+    save_settings(*state, FlushMode::None);
+    set_flush_call(nullptr);
+    EXPECT_TRUE(flushed.empty());
 }
 
 }  // namespace

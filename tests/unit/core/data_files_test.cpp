@@ -171,6 +171,60 @@ TEST_F(SaveSettings, UnwritableFolderDropsTheSaveAndKeepsTheState) {
     EXPECT_EQ(testing::read_bytes(tmp.path() / "blocker"), "x");
 }
 
+// Saves keep failing silently towards their callers, but the error stream
+// shows when saving a file starts failing and when it works again, once each.
+TEST(SaveReport, OneLineWhenSavingAFileStartsFailingAndOneWhenItWorksAgain) {
+    testing::TempFolder tmp;
+    auto state = make_default_state();
+    state->reminders->set(builtin_reminder_table());
+    const fs::path settings = tmp.path() / "Wempo" / "settings.json";
+    state->settings_path->set(settings);
+    auto tracking = make_cell(TrackingData{});
+    const fs::path tracking_file = tmp.path() / "blocker" / "tracking.json";
+    auto tracking_path = make_cell(tracking_file);
+    auto capture = [](const std::function<void()>& f) {
+        ::testing::internal::CaptureStderr();
+        f();
+        return ::testing::internal::GetCapturedStderr();
+    };
+    const std::string is_a_folder = std::make_error_code(std::errc::is_a_directory).message();
+    const std::string not_a_folder = std::make_error_code(std::errc::not_a_directory).message();
+    const std::string failing_settings = "could not save " + settings.string() + ": " + is_a_folder +
+                                         "; changes are kept in memory until a save works\n";
+    const std::string failing_tracking = "could not save " + tracking_file.string() + ": " + not_a_folder +
+                                         "; changes are kept in memory until a save works\n";
+
+    fs::create_directories(settings / "inside");
+    testing::write_bytes(tmp.path() / "blocker", "x");
+    EXPECT_EQ(capture([&] {
+                  for (int i = 0; i < 3; ++i) {
+                      save_settings(*state);
+                      save_tracking(tracking, tracking_path);
+                  }
+              }),
+              failing_settings + failing_tracking);
+
+    fs::remove_all(settings);
+    EXPECT_EQ(capture([&] {
+                  save_settings(*state);
+                  save_settings(*state);
+                  save_tracking(tracking, tracking_path);  // still failing: nothing new
+              }),
+              "saved " + settings.string() + " again\n");
+    EXPECT_TRUE(load_settings(settings).has_value());
+
+    fs::remove(tmp.path() / "blocker");
+    fs::remove(settings);
+    fs::create_directories(settings / "inside");
+    EXPECT_EQ(capture([&] {
+                  save_tracking(tracking, tracking_path);
+                  save_settings(*state);  // failing again after it had worked
+                  save_settings(*state);
+                  save_tracking(tracking, tracking_path);
+              }),
+              "saved " + tracking_file.string() + " again\n" + failing_settings);
+}
+
 TEST(LoadSettings, MissingFileOrAFolderGivesNone) {
     testing::TempFolder tmp;
     EXPECT_FALSE(load_settings(tmp.path() / "nothing.json").has_value());

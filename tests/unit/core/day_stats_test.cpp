@@ -100,6 +100,30 @@ TEST_F(RecordStat, EmptyTodayCountsUnderTheEmptyDayAndTodayIsNeverChanged) {
     EXPECT_EQ(tracking->get().days.at("").skipped.at("water"), 1u);
 }
 
+TEST_F(RecordStat, ACountAtTheLargestStorableNumberStaysThere) {
+    constexpr std::uint32_t kMax = 4294967295u;
+    for (const char* kind : {"done", "snoozed", "skipped"}) {
+        SCOPED_TRACE(kind);
+        TrackingData full{"d", {}};
+        for (Counts* c : {&full.days["d"].done, &full.days["d"].snoozed, &full.days["d"].skipped}) {
+            (*c)["water"] = kMax;
+            (*c)["nek"] = kMax - 1;
+        }
+        tracking->set(full);
+        record_stat(tracking, kind, "water", path, clock);
+        record_stat(tracking, kind, "nek", path, clock);  // reaches the largest
+        record_stat(tracking, kind, "nek", path, clock);  // and stays there
+        TrackingData expected = full;
+        DayStats& day = expected.days["d"];
+        Counts& counted = std::string(kind) == "done"      ? day.done
+                          : std::string(kind) == "snoozed" ? day.snoozed
+                                                           : day.skipped;
+        counted["nek"] = kMax;
+        EXPECT_EQ(tracking->get(), expected);
+        EXPECT_EQ(on_disk(), expected);
+    }
+}
+
 TEST_F(RecordStat, UnwritableFileKeepsTheCountInMemory) {
     testing::write_bytes(tmp.path() / "blocker", "x");
     path->set(tmp.path() / "blocker" / "tracking.json");

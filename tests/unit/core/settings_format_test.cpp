@@ -283,8 +283,6 @@ TEST(SettingsFormat, RejectedDocuments) {
         {"form feed around the value", "\f" + with_required(""), nullptr},
         {"empty text", "", nullptr},
         {"unknown key with malformed value", with_required(R"(,"x":[1,])"), nullptr},
-        {"unknown key with very deep nesting",
-         with_required(",\"x\":" + std::string(100000, '[') + std::string(100000, ']')), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,6 +293,70 @@ TEST(SettingsFormat, RejectedDocuments) {
             EXPECT_EQ(error, c.error);
         }
     }
+}
+
+// Far deeper than any call stack could follow one level per frame.
+constexpr std::size_t kDeep = 200'000;
+
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string nested_objects(std::size_t depth) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += R"({"a":[)";
+    text += R"("\u00e9",-1.5e3,true,null,{})";
+    for (std::size_t i = 0; i < depth; ++i) text += "]}";
+    return text;
+}
+
+TEST(SettingsFormat, AnUnknownValueOfAnyDepthIsSkipped) {
+    const std::string cases[] = {nested_arrays(kDeep), nested_objects(kDeep / 4), nested_arrays(65),
+                                 nested_arrays(64)};
+    for (const auto& deep : cases) {
+        SCOPED_TRACE(deep.size());
+        std::string error;
+        auto d = read_saved_data(with_required(",\"x\":" + deep + R"(,"dark_mode":true)"), &error);
+        ASSERT_TRUE(d.has_value()) << error;
+        EXPECT_TRUE(d->dark_mode);
+    }
+    // Inside a custom reminder too.
+    auto d = read_saved_data(
+        R"({"reminder_enabled":{},"reminder_intervals":{},"popup_duration":5,"popup_position":"p",)"
+        R"("custom_reminders":[{"key":"k","title":"t","subtitle":"s","interval":1,"enabled":true,"x":)" +
+        nested_arrays(kDeep) + "}]}");
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->custom_reminders.at(0).key, "k");
+}
+
+TEST(SettingsFormat, ADeepValueIsStillCheckedWhole) {
+    const struct {
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"one bracket short", std::string(kDeep, '[') + std::string(kDeep - 1, ']')},
+        {"one bracket over", std::string(kDeep, '[') + std::string(kDeep + 1, ']')},
+        {"brackets crossed", std::string(kDeep, '[') + "}" + std::string(kDeep - 1, ']')},
+        {"trailing comma deep down", std::string(kDeep, '[') + "1," + std::string(kDeep, ']')},
+        {"member without a value", std::string(100, '[') + R"({"a":})" + std::string(100, ']')},
+        {"member name not a string", std::string(100, '[') + "{a:1}" + std::string(100, ']')},
+        {"invalid escape deep down", std::string(100, '[') + R"("\x")" + std::string(100, ']')},
+        {"lone surrogate deep down", std::string(100, '[') + R"("\udc00")" + std::string(100, ']')},
+        {"bad number deep down", std::string(100, '[') + "01" + std::string(100, ']')},
+        {"bad literal deep down", std::string(100, '[') + "nul" + std::string(100, ']')},
+        {"end of text inside", std::string(kDeep, '[')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(read_saved_data(with_required(",\"x\":" + c.value), &error).has_value());
+        EXPECT_FALSE(error.empty());
+    }
+    // Where a field wants a value, a deep one is the wrong type, whatever its depth.
+    std::string error;
+    std::string text = with_required("");
+    text.replace(text.find(R"("reminder_enabled":{})"), 21,
+                 R"("reminder_enabled":{"water":)" + nested_arrays(kDeep) + "}");
+    EXPECT_FALSE(read_saved_data(text, &error).has_value());
+    EXPECT_EQ(error, "invalid type: sequence, expected a boolean");
 }
 
 TEST(SettingsFormat, EveryTruncationOfAValidFileIsRejected) {

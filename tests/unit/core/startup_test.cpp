@@ -1,12 +1,17 @@
 #include "core/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/catalogue.h"
+#include "core/data_files.h"
+#include "core/manual_clock.h"
 #include "core/settings_format.h"
 #include "core/tracking_format.h"
+#include "fifo_watchdog.h"
 #include "temp_folder.h"
 
 namespace wempo {
@@ -215,9 +220,13 @@ TEST(KeepNewestDays, DropsTheSmallestKeysByteOrder) {
     EXPECT_EQ(t.days.size(), 3u);
 }
 
+constexpr std::uint64_t kStartSecs = 1'765'000'000;
+
 class StartupFiles : public ::testing::Test {
 protected:
+    void SetUp() override { clock.set_wall(WallTime{} + std::chrono::seconds(kStartSecs)); }
     testing::TempFolder tmp;
+    ManualClock clock;
     DataPaths paths() {
         DataPaths p;
         p.data_folder = tmp.path() / "Wempo";
@@ -244,7 +253,7 @@ void expect_defaults(TivoloState& s) {
 }
 
 TEST_F(StartupFiles, FirstStartCreatesNothingAndHoldsDefaults) {
-    auto s = load_initial_state(paths());
+    auto s = load_initial_state(paths(), clock);
     expect_defaults(*s);
     EXPECT_EQ(s->tracking->get(), TrackingData{});
     EXPECT_EQ(s->settings_path->get(), paths().settings);
@@ -259,7 +268,7 @@ TEST_F(StartupFiles, StoredFilesAreApplied) {
     fs::create_directories(paths().data_folder);
     fs::copy_file(std::string(WEMPO_FIXTURES_DIR) + "/settings_pretty.json", paths().settings);
     fs::copy_file(std::string(WEMPO_FIXTURES_DIR) + "/tracking_pretty.json", paths().tracking);
-    auto s = load_initial_state(paths());
+    auto s = load_initial_state(paths(), clock);
     EXPECT_EQ(s->popup_duration->get(), 8u);
     EXPECT_EQ(s->popup_position->get(), "bottom-left");
     EXPECT_EQ(s->popup_size->get(), "large");
@@ -280,7 +289,14 @@ TEST_F(StartupFiles, StoredFilesAreApplied) {
     EXPECT_EQ(s->tracking->get().days.at("2026-03-02").snoozed.at("ogen"), 2u);
 }
 
-TEST_F(StartupFiles, BadSettingsFilesAreIgnoredWholeAndLeftOnDisk) {
+// The n-th file moved aside within one second (from 0).
+fs::path moved_name(const fs::path& file, std::size_t n) {
+    std::string suffix = n == 0 ? "" : "-" + std::to_string(n + 1);
+    return file.parent_path() /
+           (file.stem().string() + ".rejected-" + std::to_string(kStartSecs) + suffix + ".json");
+}
+
+TEST_F(StartupFiles, BadSettingsFilesAreIgnoredWholeAndMovedAsideUnchanged) {
     std::string good = testing::read_bytes(std::string(WEMPO_FIXTURES_DIR) + "/settings_pretty.json");
     std::string no_position = good;
     no_position.erase(no_position.find("  \"popup_position\""),
@@ -289,6 +305,8 @@ TEST_F(StartupFiles, BadSettingsFilesAreIgnoredWholeAndLeftOnDisk) {
     null_dark.replace(null_dark.find("\"dark_mode\": true"), 17, "\"dark_mode\": null");
     std::string bad_utf8 = good;
     bad_utf8.replace(bad_utf8.find("\"es\""), 4, "\"e\xFF\"");
+    // Whitespace is allowed around the record, but not past the size limit.
+    std::string oversized = good + std::string(kDataFileSizeLimit, ' ');
     const std::pair<const char*, std::string> cases[] = {
         {"truncated", good.substr(0, good.size() / 2)},
         {"byte-order mark", "\xEF\xBB\xBF" + good},
@@ -298,24 +316,90 @@ TEST_F(StartupFiles, BadSettingsFilesAreIgnoredWholeAndLeftOnDisk) {
         {"invalid UTF-8", bad_utf8},
         {"an array", "[]"},
         {"empty file", ""},
+        {"larger than the limit", oversized},
     };
     ASSERT_NE(no_position, good);
+    fs::create_directories(paths().data_folder);
+    // One start a second earlier left its own rejected file behind.
+    clock.set_wall(WallTime{} + std::chrono::seconds(kStartSecs - 1));
+    testing::write_bytes(paths().settings, "older");
+    load_initial_state(paths(), clock);
+    clock.set_wall(WallTime{} + std::chrono::seconds(kStartSecs));
+    std::size_t n = 0;
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        fs::create_directories(paths().data_folder);
         testing::write_bytes(paths().settings, bytes);
-        auto s = load_initial_state(paths());
+        ::testing::internal::CaptureStderr();
+        auto s = load_initial_state(paths(), clock);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         expect_defaults(*s);
-        EXPECT_EQ(testing::read_bytes(paths().settings), bytes);
+        const fs::path moved = moved_name(paths().settings, n++);
+        EXPECT_FALSE(fs::exists(paths().settings));
+        EXPECT_TRUE(testing::read_bytes(moved) == bytes);
+        EXPECT_EQ(said, "settings.json could not be used and was moved to " + moved.string() +
+                            "; starting from the default settings\n");
     }
+    // Every earlier one is still there, untouched.
+    EXPECT_EQ(testing::read_bytes(paths().data_folder /
+                                  ("settings.rejected-" + std::to_string(kStartSecs - 1) + ".json")),
+              "older");
+    EXPECT_EQ(testing::read_bytes(moved_name(paths().settings, 0)), cases[0].second);
+    EXPECT_FALSE(fs::exists(moved_name(paths().settings, n)));
+}
+
+TEST_F(StartupFiles, AGoodFileOrNoFileIsNeverMoved) {
+    ::testing::internal::CaptureStderr();
+    load_initial_state(paths(), clock);
+    fs::create_directories(paths().data_folder);
+    fs::copy_file(std::string(WEMPO_FIXTURES_DIR) + "/settings_pretty.json", paths().settings);
+    fs::copy_file(std::string(WEMPO_FIXTURES_DIR) + "/tracking_pretty.json", paths().tracking);
+    load_initial_state(paths(), clock);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(paths().data_folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<fs::path>{"settings.json", "tracking.json"}));
 }
 
 TEST_F(StartupFiles, SettingsPathThatIsAFolderGivesDefaults) {
     fs::create_directories(paths().settings);
     fs::create_directories(paths().tracking);
-    auto s = load_initial_state(paths());
+    ::testing::internal::CaptureStderr();
+    auto s = load_initial_state(paths(), clock);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     expect_defaults(*s);
     EXPECT_EQ(s->tracking->get(), TrackingData{});
+    EXPECT_TRUE(fs::is_directory(paths().settings));
+    EXPECT_TRUE(fs::is_directory(paths().tracking));
+}
+
+TEST_F(StartupFiles, AFifoInPlaceOfTheFilesReadsAsNoFileWithoutWaiting) {
+    fs::create_directories(paths().data_folder);
+    ASSERT_EQ(mkfifo(paths().settings.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(paths().tracking.c_str(), 0600), 0);
+    testing::FifoWatchdog watchdog({paths().settings, paths().tracking});
+    ::testing::internal::CaptureStderr();
+    auto s = load_initial_state(paths(), clock);
+    EXPECT_FALSE(watchdog.finish()) << "start-up waited for a writer";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    expect_defaults(*s);
+    EXPECT_EQ(s->tracking->get(), TrackingData{});
+    EXPECT_TRUE(fs::is_fifo(paths().settings));
+    EXPECT_TRUE(fs::is_fifo(paths().tracking));
+}
+
+TEST_F(StartupFiles, ADeviceInPlaceOfTheFilesReadsAsNoFile) {
+    fs::create_directories(paths().data_folder);
+    // Endless bytes: without a limit the read would run until memory runs out.
+    fs::create_symlink("/dev/zero", paths().settings);
+    fs::create_symlink("/dev/urandom", paths().tracking);
+    ::testing::internal::CaptureStderr();
+    auto s = load_initial_state(paths(), clock);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    expect_defaults(*s);
+    EXPECT_EQ(s->tracking->get(), TrackingData{});
+    EXPECT_TRUE(fs::is_symlink(paths().settings));
+    EXPECT_TRUE(fs::is_symlink(paths().tracking));
 }
 
 TEST_F(StartupFiles, KeepsTheNewest400DaysInMemoryOnly) {
@@ -333,7 +417,7 @@ TEST_F(StartupFiles, KeepsTheNewest400DaysInMemoryOnly) {
     std::string bytes = write_tracking_data(t, JsonForm::Pretty);
     testing::write_bytes(paths().tracking, bytes);
 
-    auto s = load_initial_state(paths());
+    auto s = load_initial_state(paths(), clock);
     TrackingData loaded = s->tracking->get();
     EXPECT_EQ(loaded.days.size(), 400u);
     EXPECT_EQ(loaded.today, "2026-12-31");
@@ -343,27 +427,36 @@ TEST_F(StartupFiles, KeepsTheNewest400DaysInMemoryOnly) {
     EXPECT_EQ(testing::read_bytes(paths().tracking), bytes);
 }
 
-TEST_F(StartupFiles, BadTrackingFilesGiveEmptyStatistics) {
+TEST_F(StartupFiles, BadTrackingFilesGiveEmptyStatisticsAndAreMovedAsideUnchanged) {
     const std::pair<const char*, std::string> cases[] = {
         {"one bad count", R"({"today":"d","days":{"d":{"done":{"w":-1},"snoozed":{},"skipped":{}}}})"},
         {"byte-order mark", "\xEF\xBB\xBF{\"today\":\"d\",\"days\":{}}"},
         {"invalid UTF-8", "{\"today\":\"\xC3\",\"days\":{}}"},
         {"wrong type", R"({"today":1,"days":{}})"},
         {"truncated", R"({"today":"d","days":{"d":{"done":{)"},
+        {"larger than the limit", R"({"today":"d","days":{}})" + std::string(kDataFileSizeLimit, '\n')},
     };
+    fs::create_directories(paths().data_folder);
+    std::size_t n = 0;
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        fs::create_directories(paths().data_folder);
         testing::write_bytes(paths().tracking, bytes);
-        auto s = load_initial_state(paths());
+        ::testing::internal::CaptureStderr();
+        auto s = load_initial_state(paths(), clock);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(s->tracking->get(), TrackingData{});
-        EXPECT_EQ(testing::read_bytes(paths().tracking), bytes);
+        const fs::path moved = moved_name(paths().tracking, n++);
+        EXPECT_FALSE(fs::exists(paths().tracking));
+        EXPECT_TRUE(testing::read_bytes(moved) == bytes);
+        EXPECT_EQ(said, "tracking.json could not be used and was moved to " + moved.string() +
+                            "; starting with empty statistics\n");
     }
 }
 
 class DataFolder : public ::testing::Test {
 protected:
     testing::TempFolder tmp;
+    ManualClock clock;
 };
 
 TEST_F(DataFolder, NeitherFolderExists) {
@@ -382,7 +475,7 @@ TEST_F(DataFolder, OnlyTheOlderFolderIsMovedAndItsFilesUsed) {
     DataPaths p = resolve_data_folder(tmp.path());
     EXPECT_FALSE(fs::exists(tmp.path() / "Tivolo"));
     EXPECT_TRUE(fs::exists(p.settings));
-    EXPECT_EQ(load_initial_state(p)->popup_duration->get(), 8u);
+    EXPECT_EQ(load_initial_state(p, clock)->popup_duration->get(), 8u);
 }
 
 TEST_F(DataFolder, BothFoldersExist) {

@@ -60,6 +60,14 @@ TEST(TrackingFormat, AcceptedDocuments) {
         {"largest count", R"({"today":"","days":{"d":{"done":{"w":4294967295},"snoozed":{},"skipped":{}}}})",
          max_count},
     };
+    // Values of any depth under unknown keys, at both levels.
+    const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+    std::string error;
+    auto t = read_tracking_data(R"({"x":)" + deep + R"(,"today":"","days":{"d":{"done":{"water":2},"more":)" +
+                                    deep + R"(,"snoozed":{},"skipped":{}}}})",
+                                &error);
+    ASSERT_TRUE(t.has_value()) << error;
+    EXPECT_EQ(*t, twice);
     for (const auto& c : cases) {
         std::string error;
         auto t = read_tracking_data(c.text, &error);

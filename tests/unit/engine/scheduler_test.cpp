@@ -144,6 +144,44 @@ TEST_F(Scheduler, ASnoozeThatRunsOutFiresAtOnce) {
     }
 }
 
+// A snooze holds while the pass time is earlier than its end, and ends on a
+// pass at its very end; a one-time popup is due from its time on.
+TEST_F(Scheduler, SnoozesEndExactlyAtTheirTimePoint) {
+    for (Millis past_the_pass : {Millis{0}, Millis{-1}, Millis{1}}) {
+        SCOPED_TRACE(past_the_pass.count());
+        reset_process_tables();
+        shell.clear_stamps();
+        state->reminders->set({});
+        add("a", make_reminder(3600));
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        // The next pass sleeps its second first, then takes its time.
+        MonoTime pass = now() + std::chrono::seconds(1);
+        state->snoozed_until->set({{"a", pass + past_the_pass}});
+        s.tick();
+        const bool ended = past_the_pass <= Millis{0};
+        EXPECT_EQ(shell.prepared_types(), ended ? std::vector<std::string>{"a"} : std::vector<std::string>{});
+        EXPECT_EQ(state->snoozed_until->get().empty(), ended);
+    }
+    for (Millis past_the_pass : {Millis{0}, Millis{-1}, Millis{1}}) {
+        SCOPED_TRACE(past_the_pass.count());
+        reset_process_tables();
+        shell.clear_stamps();
+        state->reminders->set({});
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        MonoTime pass = now() + std::chrono::seconds(1);
+        state->snoozed_once->set({SnoozedOnce{"Call", "mom", pass + past_the_pass}});
+        s.tick();
+        const bool due = past_the_pass <= Millis{0};
+        EXPECT_EQ(shell.prepared_types(),
+                  due ? std::vector<std::string>{"once"} : std::vector<std::string>{});
+        EXPECT_EQ(state->snoozed_once->get().empty(), due);
+    }
+}
+
 TEST_F(Scheduler, SnoozedOncePopupsWaitThroughPauses) {
     enum Hold { Outside, Idle, FullScreen, DoNotDisturb };
     for (Hold hold : {Outside, Idle, FullScreen, DoNotDisturb}) {

@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/error_line.h"
 #include "platform/platform.h"
 #include "x11_session.h"
 
@@ -194,6 +197,64 @@ TEST_F(SessionBusIdle, AsksGnomeThenKdeElseNothingCanTell) {
         FakeIdleService service(address_, c.services);
         ASSERT_TRUE(service.ok()) << c.what;
         EXPECT_EQ(platform::idle_seconds(), c.seconds) << c.what;
+    }
+}
+
+std::string said_while(const std::function<void()>& passes) {
+    ::testing::internal::CaptureStderr();
+    passes();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(SessionBusIdle, NoAnswerIsToldOncePerKind) {
+    forget_reported_kinds();
+    {
+        FakeIdleService nobody(address_, {});
+        ASSERT_TRUE(nobody.ok());
+        const std::string said = said_while([] {
+            for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(platform::idle_seconds(), 0u);
+        });
+        const auto first_line_end = said.find('\n');
+        ASSERT_NE(first_line_end, std::string::npos) << said;
+        const std::string first = said.substr(0, first_line_end);
+        const std::string second = said.substr(first_line_end + 1);
+        EXPECT_EQ(first.rfind("idle test: no idle time from org.gnome.Mutter.IdleMonitor: "
+                              "org.freedesktop.DBus.Error.ServiceUnknown",
+                              0),
+                  0u)
+            << said;
+        EXPECT_EQ(second.rfind("idle test: no idle time from org.freedesktop.ScreenSaver: "
+                               "org.freedesktop.DBus.Error.ServiceUnknown",
+                               0),
+                  0u)
+            << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    }
+    {
+        // KDE answers while GNOME's service is missing, as on every KDE desktop: nothing to tell.
+        forget_reported_kinds();
+        FakeIdleService kde(address_, {with(kKde, 3000)});
+        ASSERT_TRUE(kde.ok());
+        EXPECT_EQ(said_while([] { EXPECT_EQ(platform::idle_seconds(), 3u); }), "");
+    }
+    {
+        // The bus goes away and no other can be reached.
+        forget_reported_kinds();
+        kill(daemon_, SIGTERM);
+        int status = 0;
+        waitpid(daemon_, &status, 0);
+        daemon_ = -1;
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wempo-test-bus", 1);
+        const std::string said = said_while([] {
+            for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(platform::idle_seconds(), 0u);
+        });
+        std::size_t unreachable = 0;
+        for (std::size_t at = said.find("idle test: cannot reach the session bus ("); at != std::string::npos;
+             at = said.find("idle test: cannot reach the session bus (", at + 1))
+            ++unreachable;
+        EXPECT_EQ(unreachable, 1u) << said;
+        // At most the dropped call of each source on the old connection besides.
+        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 3) << said;
     }
 }
 

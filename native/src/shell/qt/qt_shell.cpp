@@ -209,8 +209,10 @@ int QtShell::run_event_loop() {
 }
 
 void QtShell::tear_down() {
+    // Set before the first window goes: a worker's find_window and any call it
+    // queued find no window from now on, and the map is not emptied under them.
+    torn_down_.store(true);
     for (auto& [label, w] : windows_) delete w;
-    windows_.clear();
     bridges_.clear();
     for (auto& [handle, entry] : entries_) {
         if (entry.tray) entry.tray->hide();
@@ -220,6 +222,7 @@ void QtShell::tear_down() {
 }
 
 WebWindow* QtShell::window(const std::string& label) const {
+    if (torn_down_.load()) return nullptr;
     auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second;
 }
@@ -236,8 +239,8 @@ bool QtShell::on_close_request(const std::string& label) {
 }
 
 bool QtShell::find_window(const std::string& label) {
-    // The windows are made once, before anything can ask, and never removed
-    // until the process ends.
+    // The windows are made once, before anything can ask; at the exit they
+    // read as gone, but the map is never changed.
     return window(label) != nullptr;
 }
 

@@ -45,6 +45,8 @@ public:
     // exit code; a failing setup hook ends the program.
     int run_event_loop();
     // Ends the pages in order, so local storage is flushed before the exit.
+    // Worker threads may still be running: from here on every window reads
+    // as gone, and the window map they read is left as it is.
     void tear_down();
 
     // Shell
@@ -105,7 +107,10 @@ private:
     QWebEngineProfile* profile_ = nullptr;
     AssetSchemeHandler* scheme_handler_ = nullptr;
     SingleInstance* single_instance_ = nullptr;
+    // Filled while building, before any other thread runs, and never changed
+    // after: worker threads read it without a lock (find_window).
     std::map<std::string, WebWindow*> windows_;
+    std::atomic<bool> torn_down_{false};
     std::vector<PageBridge*> bridges_;
     QString bridge_source_;
     std::string closing_window_;

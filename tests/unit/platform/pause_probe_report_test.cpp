@@ -1,0 +1,91 @@
+// What the pause probes leave on the error stream when the X server cannot
+// help: one line per kind of failure, however many passes ask.
+// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's names.
+// clang-format off
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/error_line.h"
+#include "platform/platform.h"
+#include "x11_session.h"
+
+namespace wempo::testing {
+namespace {
+
+// Sets an environment variable for the life of the object.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::string lines_of(const std::function<void()>& passes) {
+    ::testing::internal::CaptureStderr();
+    passes();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(PauseProbeReport, NoDisplayIsToldOncePerProbe) {
+    EnvVar wayland("WAYLAND_DISPLAY", nullptr);
+    EnvVar display("DISPLAY", ":9999");
+    forget_reported_kinds();
+    const std::string said = lines_of([] {
+        for (int pass = 0; pass < 5; ++pass) {
+            EXPECT_EQ(platform::idle_seconds(), 0u);
+            EXPECT_FALSE(platform::is_fullscreen_or_busy());
+        }
+    });
+    EXPECT_EQ(said,
+              "idle test: cannot open the X display; idle time counts as 0\n"
+              "full-screen test: cannot open the X display; nothing counts as full screen\n");
+}
+
+TEST(PauseProbeReport, ADroppedXErrorIsToldOncePerKind) {
+    if (!program_installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    X11Session session;
+    const std::string why = session.start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    Display* display = XOpenDisplay(session.display().c_str());
+    ASSERT_NE(display, nullptr);
+    // The active window names a window that is gone: every request about it fails.
+    const Window root = DefaultRootWindow(display);
+    Window gone = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XChangeProperty(display, root, XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&gone), 1);
+    XSync(display, False);
+
+    forget_reported_kinds();
+    const std::string said = lines_of([] {
+        for (int pass = 0; pass < 5; ++pass) EXPECT_FALSE(platform::is_fullscreen_or_busy());
+    });
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("full-screen test: dropped an X error: BadWindow", 0), 0u) << said;
+    XCloseDisplay(display);
+}
+
+}  // namespace
+}  // namespace wempo::testing
