@@ -147,22 +147,556 @@ function markEnter(listName, el, id, seen) {
 // ---- end of shared helpers ----
 
 // ==== Native bridge ====
+// Sends a command to the native side; always a promise, also when the bridge is missing.
 function invoke(name, args) {
-  return window.__WEMPO__.invoke_command(name, args === undefined ? {} : args);
+  try {
+    return Promise.resolve(window.__WEMPO__.invoke_command(name, args === undefined ? {} : args));
+  } catch (e) {
+    return Promise.reject(e);
+  }
 }
+
+// Registers a handler for a native event; the promise settles once the registration has.
+function listen(name, handler) {
+  try {
+    return Promise.resolve(window.__WEMPO__.listen_event(name, handler));
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
+// Some commands answer with a JSON text, others with the value itself: take either.
+// Throws on a text that does not parse.
+function parseReplyJson(reply) {
+  return typeof reply === "string" ? JSON.parse(reply) : reply;
+}
+
+function ignoreRejection() {}
 // ---- end of native bridge ----
 
 // ==== Reminder choice: catalogue, pool, active list, info card ====
-function renderPool() {}
-function renderActiveList() {}
-function populateInfoCard() {}
+var CUSTOM_ICON = "sparkles";
+var CUSTOM_COLOR = "#D5A021";
+var FALLBACK_INTERVAL = 1800;
+
+var RECOMMENDED_INTERVALS = {
+  water: 1800,
+  ogen: 1200,
+  houding: 2700,
+  lopen: 3600,
+  adem: 3600,
+  knipperen: 1200,
+  polsen: 2700,
+  nek: 2700,
+  kaak: 3600,
+  snacken: 7200,
+  helderheid: 3600,
+};
+
+// The pool's order; custom reminders follow the built-ins.
+var allReminders = [
+  { key: "water", color: "#7C7468", icon: "droplet" },
+  { key: "ogen", color: "#D5A021", icon: "eye" },
+  { key: "houding", color: "#BD6B3C", icon: "armchair" },
+  { key: "lopen", color: "#8F8242", icon: "walk" },
+  { key: "adem", color: "#A08C84", icon: "lungs" },
+  { key: "knipperen", color: "#D5A021", icon: "eye-closed" },
+  { key: "polsen", color: "#BD6B3C", icon: "hand-finger" },
+  { key: "nek", color: "#7C7468", icon: "stretching" },
+  { key: "kaak", color: "#8F8242", icon: "mood-smile" },
+  { key: "snacken", color: "#BD6B3C", icon: "apple" },
+  { key: "helderheid", color: "#D5A021", icon: "bulb" },
+];
+
+// Reminder key -> current interval in seconds. No prototype: keys come from stored data.
+var defaultIntervals = Object.assign(Object.create(null), RECOMMENDED_INTERVALS);
+
+// The five the native side enables on a first start.
+var defaultActive = ["water", "ogen", "houding", "lopen", "adem"];
+var activeKeys = defaultActive.slice();
+
+var intervalOptions = [15, 300, 600, 900, 1200, 1500, 1800, 2700, 3600, 5400, 7200];
+
+var snoozedSet = new Set();
+var currentInfoKey = null;
+
+function hasOwn(obj, key) {
+  return obj !== null && obj !== undefined && Object.prototype.hasOwnProperty.call(obj, key);
+}
+
+function isCustomKey(key) {
+  return typeof key === "string" && key.indexOf("custom_") === 0;
+}
+
+function findReminder(key) {
+  for (var i = 0; i < allReminders.length; i++) {
+    if (allReminders[i].key === key) return allReminders[i];
+  }
+  return null;
+}
+
+function customNameFromKey(key) {
+  return key.replace(/^custom_/, "").split("_").join(" ");
+}
+
+function reminderName(entry) {
+  if (isCustomKey(entry.key)) return entry.name ? entry.name : customNameFromKey(entry.key);
+  return t("rem." + entry.key);
+}
+
+function intervalOf(key) {
+  var secs = defaultIntervals[key];
+  return secs ? secs : FALLBACK_INTERVAL;
+}
+
+function unitLabel(secs) {
+  if (secs < 60) return secs + " " + t("sec");
+  return Math.round(secs / 60) + " " + t("min");
+}
+
+function getIntervalLabel(secs) {
+  return t("every") + " " + unitLabel(secs);
+}
+
+function nextInterval(current) {
+  for (var i = 0; i < intervalOptions.length; i++) {
+    if (intervalOptions[i] > current) return intervalOptions[i];
+  }
+  return intervalOptions[0];
+}
+
+function reminderIcon(entry) {
+  return entry.icon || (isCustomKey(entry.key) ? CUSTOM_ICON : "circle");
+}
+
+function iconHtml(icon, extraClass) {
+  return '<i class="ti ti-' + escapeHtml(icon) + (extraClass ? " " + extraClass : "") + '"></i>';
+}
+
+function activeRowOf(key) {
+  var rows = document.querySelectorAll("#active-list .r-row");
+  for (var i = 0; i < rows.length; i++) {
+    if (rows[i].getAttribute("data-key") === key) return rows[i];
+  }
+  return null;
+}
+
+function renderPool() {
+  var grid = document.getElementById("pool-grid");
+  grid.textContent = "";
+  allReminders.forEach(function (entry) {
+    var key = entry.key;
+    var custom = isCustomKey(key);
+    var sticker = document.createElement("div");
+    sticker.className = activeKeys.indexOf(key) >= 0 ? "sticker used" : "sticker";
+    sticker.setAttribute("data-key", key);
+    var html = iconHtml(reminderIcon(entry), "s-ico") +
+      '<span class="sticker-name">' + escapeHtml(reminderName(entry)) + "</span>";
+    if (custom) {
+      html += '<span class="sticker-acts">' +
+        '<button class="sticker-edit" type="button" title="' + escapeHtml(t("edit")) + '">' + iconHtml("pencil") + "</button>" +
+        '<button class="sticker-del" type="button" title="' + escapeHtml(t("remove")) + '">' + iconHtml("x") + "</button>" +
+        "</span>";
+    } else {
+      html += '<button class="sticker-info" type="button" aria-label="' + escapeHtml(t("infoWhy")) + '">' +
+        iconHtml("info-circle") + "</button>";
+    }
+    sticker.innerHTML = html;
+    sticker.querySelector(".s-ico").style.color = entry.color;
+    sticker.addEventListener("click", function () {
+      activateReminder(key);
+    });
+    if (custom) {
+      sticker.querySelector(".sticker-edit").addEventListener("click", function (e) {
+        e.stopPropagation();
+        openCustomForm(key);
+      });
+      sticker.querySelector(".sticker-del").addEventListener("click", function (e) {
+        e.stopPropagation();
+        var row = activeRowOf(key);
+        if (row) animateOut(row, function () {}, "leaving");
+        animateOut(sticker, function () {
+          deleteCustomReminder(key);
+        }, "popping-out");
+      });
+    } else {
+      sticker.querySelector(".sticker-info").addEventListener("click", function (e) {
+        e.stopPropagation();
+        openInfoCard(key);
+      });
+    }
+    grid.appendChild(sticker);
+  });
+}
+
+function buildActiveRow(entry) {
+  var key = entry.key;
+  var secs = intervalOf(key);
+  var row = document.createElement("div");
+  row.className = "r-row";
+  row.setAttribute("data-key", key);
+  row.innerHTML =
+    '<svg class="r-ring" aria-hidden="true"><rect pathLength="100"></rect></svg>' +
+    iconHtml(reminderIcon(entry), "r-ico") +
+    '<div class="r-info"><div class="r-name">' + escapeHtml(reminderName(entry)) + "</div>" +
+    '<div class="r-int" data-secs="' + secs + '">' + escapeHtml(getIntervalLabel(secs)) + "</div></div>" +
+    '<span class="r-snooze" title="' + escapeHtml(t("snoozed")) + '">' + iconHtml("zzz") + "</span>" +
+    '<button class="r-x" type="button" aria-label="' + escapeHtml(t("remove")) + '">' + iconHtml("x") + "</button>";
+  row.querySelector(".r-ring rect").style.stroke = entry.color;
+  row.querySelector(".r-ico").style.color = entry.color;
+  var mark = row.querySelector(".r-snooze");
+  mark.style.display = "none";
+
+  var chip = row.querySelector(".r-int");
+  chip.addEventListener("click", function () {
+    var next = nextInterval(parseInt(chip.getAttribute("data-secs"), 10) || 0);
+    chip.setAttribute("data-secs", String(next));
+    chip.textContent = getIntervalLabel(next);
+    defaultIntervals[key] = next;
+    invoke("set_interval", { name: key, interval: next }).catch(ignoreRejection);
+  });
+  mark.addEventListener("click", function () {
+    invoke("unsnooze_reminder", { name: key }).then(function () {
+      mark.style.display = "none";
+      refreshSnoozeIndicators();
+    }, ignoreRejection);
+  });
+  row.querySelector(".r-x").addEventListener("click", function () {
+    animateOut(row, function () {
+      deactivateReminder(key);
+    });
+  });
+  return row;
+}
+
+function renderActiveList() {
+  var list = document.getElementById("active-list");
+  list.textContent = "";
+  var seen = new Set();
+  if (activeKeys.length === 0) {
+    var empty = document.createElement("div");
+    empty.className = "r-empty enter";
+    empty.textContent = t("clickStickerStart");
+    list.appendChild(empty);
+    renderedKeys.active = seen;
+    return;
+  }
+  activeKeys.forEach(function (key) {
+    var entry = findReminder(key);
+    if (!entry) return;
+    var row = buildActiveRow(entry);
+    markEnter("active", row, key, seen);
+    list.appendChild(row);
+  });
+  renderedKeys.active = seen;
+  refreshSnoozeIndicators();
+}
+
+function redrawReminders() {
+  renderPool();
+  renderActiveList();
+}
+
+// The key joins the list before any command is sent, so a second click meanwhile does nothing.
+// A built-in starts at its recommended interval, sent before it is switched on.
+function activateReminder(key) {
+  if (activeKeys.indexOf(key) >= 0) return Promise.resolve();
+  activeKeys.push(key);
+  var first = Promise.resolve();
+  if (hasOwn(RECOMMENDED_INTERVALS, key)) {
+    defaultIntervals[key] = RECOMMENDED_INTERVALS[key];
+    first = invoke("set_interval", { name: key, interval: RECOMMENDED_INTERVALS[key] });
+  }
+  return first
+    .then(function () {
+      return invoke("toggle_reminder", { name: key, enabled: true });
+    })
+    .then(redrawReminders, ignoreRejection);
+}
+
+function deactivateReminder(key) {
+  var i = activeKeys.indexOf(key);
+  if (i >= 0) activeKeys.splice(i, 1);
+  return invoke("toggle_reminder", { name: key, enabled: false }).then(redrawReminders, ignoreRejection);
+}
+
+// Only a confirmed removal changes the lists; after a refusal the next draw brings it back.
+function deleteCustomReminder(key) {
+  return invoke("remove_reminder", { name: key }).then(function () {
+    allReminders = allReminders.filter(function (entry) {
+      return entry.key !== key;
+    });
+    var i = activeKeys.indexOf(key);
+    if (i >= 0) activeKeys.splice(i, 1);
+    delete defaultIntervals[key];
+    redrawReminders();
+  }, ignoreRejection);
+}
+
+function showSnoozeMarks() {
+  document.querySelectorAll("#active-list .r-row").forEach(function (row) {
+    var mark = row.querySelector(".r-snooze");
+    if (mark) mark.style.display = snoozedSet.has(row.getAttribute("data-key")) ? "" : "none";
+  });
+}
+
+function refreshSnoozeIndicators() {
+  return invoke("get_snoozed_reminders")
+    .then(function (reply) {
+      var keys = parseReplyJson(reply);
+      return Array.isArray(keys) ? keys : [];
+    })
+    .catch(function () {
+      return [];
+    })
+    .then(function (keys) {
+      snoozedSet = new Set(keys);
+      showSnoozeMarks();
+    });
+}
+
+function openInfoCard(key) {
+  currentInfoKey = key;
+  populateInfoCard(key);
+  document.getElementById("info-overlay").classList.remove("hidden");
+}
+
+function fillInfoSteps(list, text) {
+  list.textContent = "";
+  text.split("|").forEach(function (piece) {
+    var parts = piece.split(" — ");
+    var item = document.createElement("li");
+    var head = document.createElement("b");
+    head.textContent = parts[0];
+    item.appendChild(head);
+    if (parts.length > 1) item.appendChild(document.createTextNode(" — " + parts.slice(1).join(" — ")));
+    list.appendChild(item);
+  });
+}
+
+function populateInfoCard(key) {
+  var entry = findReminder(key);
+  if (!entry) return;
+  var ico = document.getElementById("info-ico");
+  ico.className = "ti ti-" + reminderIcon(entry);
+  ico.style.color = entry.color;
+  document.getElementById("info-name").textContent = reminderName(entry);
+  document.getElementById("info-desc").textContent = t("remdesc." + key);
+
+  var howKey = "remhow." + key;
+  var how = t(howKey);
+  var howBlock = document.getElementById("info-how-block");
+  if (!how || how === howKey) {
+    howBlock.classList.add("hidden");
+  } else {
+    fillInfoSteps(document.getElementById("info-how"), how);
+    howBlock.classList.remove("hidden");
+  }
+
+  document.getElementById("info-why").textContent = t("remwhy." + key);
+  document.getElementById("info-why-block").classList.remove("hidden");
+  var recommended = hasOwn(RECOMMENDED_INTERVALS, key) ? RECOMMENDED_INTERVALS[key] : intervalOf(key);
+  document.getElementById("info-recommended").textContent =
+    t("infoRecommended") + ": " + getIntervalLabel(recommended).toLowerCase();
+  document.getElementById("info-activate").classList.toggle("hidden", activeKeys.indexOf(key) >= 0);
+}
+
+function closeInfoCard() {
+  document.getElementById("info-overlay").classList.add("hidden");
+  currentInfoKey = null;
+}
+
+function tourIsOpen() {
+  var tour = document.getElementById("tour");
+  return !!tour && !tour.classList.contains("hidden");
+}
+
+function initInfoCard() {
+  var overlay = document.getElementById("info-overlay");
+  document.getElementById("info-close").addEventListener("click", closeInfoCard);
+  overlay.addEventListener("click", function (e) {
+    if (e.target === overlay) closeInfoCard();
+  });
+  document.getElementById("info-activate").addEventListener("click", function () {
+    if (currentInfoKey !== null) activateReminder(currentInfoKey);
+    closeInfoCard();
+  });
+  document.addEventListener("keydown", function (e) {
+    if (e.key !== "Escape" || overlay.classList.contains("hidden") || tourIsOpen()) return;
+    closeInfoCard();
+  });
+}
+
+// Draws the snooze marks at start, every 3 s while shown, and at once when shown again.
+function startSnoozeRefresh() {
+  setInterval(whenVisible(refreshSnoozeIndicators), 3000);
+}
 // ---- end of reminder choice ----
 
 // ==== Home view: views, start button, timers and rings ====
-function showCenter(view) {}
-function setHomeTexts() {}
-function setQuote() {}
-function swapHomeState() {}
+var currentView = "home";
+var isActive = false;
+var statsBaseline = 0;
+var timers = {};
+
+var VIEW_IDS = { home: "home-view", settings: "settings-view", progress: "progress-view" };
+var NAV_IDS = { home: "nav-home", settings: "nav-settings", progress: "nav-progress" };
+var SWAP_MS = 160;
+
+function showCenter(view) {
+  if (!hasOwn(VIEW_IDS, view)) return;
+  if (view !== currentView) {
+    var el = document.getElementById(VIEW_IDS[view]);
+    el.classList.remove("view-enter");
+    void el.offsetWidth;
+    el.classList.add("view-enter");
+    currentView = view;
+  }
+  Object.keys(VIEW_IDS).forEach(function (name) {
+    document.getElementById(VIEW_IDS[name]).classList.toggle("hidden", name !== view);
+    document.getElementById(NAV_IDS[name]).classList.toggle("active", name === view);
+  });
+}
+
+function setHomeTexts() {
+  document.getElementById("start-prefix").textContent = t(isActive ? "tapTo" : "giveMeA");
+  document.getElementById("start-label").textContent = t(isActive ? "stop" : "wempo");
+  document.getElementById("status").className = isActive ? "c-status on" : "c-status off";
+  document.getElementById("status-text").textContent = t(isActive ? "active" : "notActive");
+}
+
+function setQuote() {
+  var list = quotes();
+  var el = document.getElementById("quote");
+  if (!list || !list.length) {
+    el.textContent = "";
+    return;
+  }
+  el.textContent = '"' + list[Math.floor(Math.random() * list.length)] + '"';
+}
+
+function swapHomeState(running) {
+  var btn = document.getElementById("start-btn");
+  var prefix = document.getElementById("start-prefix");
+  btn.classList.add("swapping");
+  prefix.classList.add("swapping");
+  btn.classList.toggle("active", !!running);
+  setTimeout(function () {
+    setHomeTexts();
+    btn.classList.remove("swapping");
+    prefix.classList.remove("swapping");
+  }, SWAP_MS);
+}
+
+function countsOf(map) {
+  if (!map || typeof map !== "object") return 0;
+  var sum = 0;
+  Object.keys(map).forEach(function (k) {
+    var n = Number(map[k]);
+    if (isFinite(n)) sum += n;
+  });
+  return sum;
+}
+
+// The day's done, skipped and snoozed outcomes together; 0 when they cannot be read.
+function todayActionTotal() {
+  return invoke("get_tracking")
+    .then(function (reply) {
+      var data = parseReplyJson(reply);
+      var days = data && typeof data === "object" ? data.days : null;
+      var day = days && typeof days === "object" && hasOwn(days, todayStr()) ? days[todayStr()] : null;
+      if (!day || typeof day !== "object") return 0;
+      return countsOf(day.done) + countsOf(day.skipped) + countsOf(day.snoozed);
+    })
+    .catch(function () {
+      return 0;
+    });
+}
+
+// A stop opens the progress view only when something happened since this button's last start.
+function onStartClick() {
+  if (!isActive) {
+    return todayActionTotal()
+      .then(function (total) {
+        statsBaseline = total;
+        return invoke("start_tivolo");
+      })
+      .then(function () {
+        isActive = true;
+        swapHomeState(true);
+      }, ignoreRejection);
+  }
+  return invoke("stop_tivolo").then(function () {
+    isActive = false;
+    swapHomeState(false);
+    return todayActionTotal().then(function (total) {
+      if (total > statsBaseline) return showProgress();
+      return undefined;
+    });
+  }, ignoreRejection).catch(ignoreRejection);
+}
+
+function syncTimers() {
+  return invoke("get_timers").then(
+    function (reply) {
+      var value;
+      try {
+        value = parseReplyJson(reply);
+      } catch (e) {
+        value = null;
+      }
+      timers = value && typeof value === "object" && !Array.isArray(value) ? value : {};
+    },
+    function () {
+      timers = {};
+    }
+  );
+}
+
+// Each running row's outline fills as its countdown runs; a new countdown jumps back to
+// empty at once instead of running backwards.
+function drawRings() {
+  var now = Date.now();
+  document.querySelectorAll("#active-list .r-row").forEach(function (row) {
+    var rect = row.querySelector(".r-ring rect");
+    if (!rect) return;
+    var key = row.getAttribute("data-key");
+    var pair = hasOwn(timers, key) ? timers[key] : null;
+    var running = isActive && Array.isArray(pair) && !snoozedSet.has(key);
+    row.classList.toggle("timing", running);
+    if (!running) return;
+    var start = Number(pair[0]);
+    var length = Number(pair[1]);
+    var p = length > 0 ? (now - start) / length : 0;
+    if (!(p > 0)) p = 0;
+    if (p > 1) p = 1;
+    var previous = parseFloat(rect.getAttribute("data-p")) || 0;
+    rect.classList.toggle("no-anim", p < previous);
+    rect.setAttribute("data-p", String(p));
+    rect.style.strokeDashoffset = String(100 - 100 * p);
+  });
+}
+
+function startRingTimers() {
+  setInterval(whenVisible(syncTimers), 1000);
+  setInterval(whenVisible(drawRings), 250);
+}
+
+function initNavigation() {
+  document.getElementById("nav-home").addEventListener("click", function () {
+    showCenter("home");
+  });
+  document.getElementById("nav-settings").addEventListener("click", function () {
+    showCenter("settings");
+  });
+  document.getElementById("nav-progress").addEventListener("click", function () {
+    showProgress();
+  });
+}
+
+function initStartButton() {
+  document.getElementById("start-btn").addEventListener("click", onStartClick);
+}
 // ---- end of home view ----
 
 // ==== Progress view ====
@@ -927,17 +1461,209 @@ function positionTour() {}
 // ---- end of onboarding tour ----
 
 // ==== Start run ====
+var SAVED_SETTINGS_MISSING = "Geen opgeslagen instellingen gevonden";
+var TOUR_DELAY_MS = 400;
+var DAY_REPORT_MS = 60000;
+
+// The page's local calendar date, "YYYY-MM-DD".
+function todayStr() {
+  var d = new Date();
+  var two = function (n) {
+    return (n < 10 ? "0" : "") + n;
+  };
+  return d.getFullYear() + "-" + two(d.getMonth() + 1) + "-" + two(d.getDate());
+}
+
+function syncToday() {
+  invoke("set_today", { today: todayStr() }).catch(ignoreRejection);
+}
+
+function isPlainObject(v) {
+  return v !== null && typeof v === "object" && !Array.isArray(v);
+}
+
+function isInterval(v) {
+  return typeof v === "number" && isFinite(v) && v >= 0;
+}
+
+function badRecord(what) {
+  throw new Error("saved settings: " + what);
+}
+
+// The active list: enabled built-ins in catalogue order; then the stored intervals.
+// Checked whole before anything changes, so a bad record leaves this step undone.
+function applySavedReminders(saved) {
+  if (!hasOwn(saved, "reminder_enabled")) return;
+  var enabled = saved.reminder_enabled;
+  if (!isPlainObject(enabled)) badRecord("reminder_enabled");
+  var intervals = hasOwn(saved, "reminder_intervals") ? saved.reminder_intervals : {};
+  if (!isPlainObject(intervals)) badRecord("reminder_intervals");
+  Object.keys(intervals).forEach(function (key) {
+    if (!isInterval(intervals[key])) badRecord("interval of " + key);
+  });
+  activeKeys = allReminders
+    .filter(function (entry) {
+      return !isCustomKey(entry.key) && hasOwn(enabled, entry.key) && enabled[entry.key] === true;
+    })
+    .map(function (entry) {
+      return entry.key;
+    });
+  Object.keys(intervals).forEach(function (key) {
+    defaultIntervals[key] = intervals[key];
+  });
+}
+
+function checkCustomRecord(c) {
+  if (!isPlainObject(c)) badRecord("custom reminder");
+  if (typeof c.key !== "string" || !isCustomKey(c.key) || c.key.length <= "custom_".length) badRecord("custom key");
+  ["title", "subtitle"].forEach(function (field) {
+    if (hasOwn(c, field) && c[field] !== null && typeof c[field] !== "string") badRecord("custom " + field);
+  });
+  if (hasOwn(c, "interval") && !isInterval(c.interval)) badRecord("custom interval");
+}
+
+// Custom reminders in stored order, after the built-ins; the enabled ones join the active list.
+function applySavedCustoms(saved) {
+  if (!hasOwn(saved, "custom_reminders")) return;
+  var customs = saved.custom_reminders;
+  if (!Array.isArray(customs)) badRecord("custom_reminders");
+  customs.forEach(checkCustomRecord);
+  customs.forEach(function (c) {
+    if (!findReminder(c.key)) {
+      allReminders.push({
+        key: c.key,
+        name: c.title ? c.title : customNameFromKey(c.key),
+        sub: c.subtitle ? c.subtitle : "",
+        color: CUSTOM_COLOR,
+        icon: CUSTOM_ICON,
+      });
+    }
+    if (hasOwn(c, "interval")) defaultIntervals[c.key] = c.interval;
+    if (c.enabled === true && activeKeys.indexOf(c.key) < 0) activeKeys.push(c.key);
+  });
+}
+
+// Applies the stored settings in a fixed order; the first step that fails ends the load,
+// keeping what was applied before it. The stored language is not read: the page keeps its own.
+function applySavedSettings(reply) {
+  var saved = parseReplyJson(reply);
+  if (!isPlainObject(saved)) badRecord("not an object");
+  applySavedPopupValues(saved);
+  applySavedSchedule(saved);
+  applySavedSwitches(saved);
+  applySavedReminders(saved);
+  applySavedCustoms(saved);
+  redrawReminders();
+}
+
+function loadSavedSettings() {
+  return invoke("get_saved_settings")
+    .then(function (reply) {
+      if (reply === "" || reply === null || reply === undefined) return;
+      applySavedSettings(reply);
+    })
+    .catch(function () {
+      console.log(SAVED_SETTINGS_MISSING);
+    })
+    .then(afterSavedSettings);
+}
+
+function isOnboarded() {
+  try {
+    return window.localStorage.getItem("wempo_onboarded") !== null;
+  } catch (e) {
+    return false;
+  }
+}
+
+function afterSavedSettings() {
+  if (!isOnboarded()) setTimeout(startTour, TOUR_DELAY_MS);
+}
+
+function onActiveChanged(event) {
+  var running = !!(event && event.payload);
+  if (running === isActive) return;
+  isActive = running;
+  swapHomeState(running);
+}
+
+function onDndChanged(event) {
+  var minutes = Number(event && event.payload);
+  if (minutes > 0) showDndActive(minutes * 60);
+  else showDndOff();
+}
+
+// The second registration waits for the first; a failed one leaves the page deaf to the tray.
+function listenTrayEvents() {
+  listen("active-changed", onActiveChanged)
+    .then(function () {
+      return listen("dnd-changed", onDndChanged);
+    })
+    .catch(ignoreRejection);
+}
+
+function askRunningState() {
+  invoke("is_active").then(function (running) {
+    if (running !== true) return;
+    isActive = true;
+    document.getElementById("start-btn").classList.add("active");
+    setHomeTexts();
+  }, ignoreRejection);
+}
+
+function askAutostart() {
+  invoke("get_autostart").then(function (on) {
+    if (on === true) setAutostartSwitch(true);
+  }, ignoreRejection);
+}
+
+// The start run: one pass, in this order; replies are handled after it.
 setLang(detectLang());
-initSettingsPanel();
+
+syncTimers();
+startRingTimers();
+renderPool();
+renderActiveList();
+startSnoozeRefresh();
+document.addEventListener("visibilitychange", function () {
+  if (document.visibilityState === "hidden") return;
+  syncTimers();
+  refreshSnoozeIndicators();
+});
+
+initNavigation();
 initProgressView();
+initStartButton();
+initSettingsPanel();
+initInfoCard();
+initTour();
+
 initUpdatePrompt();
+
 initSchedule();
 initCustomForm();
 initTodayForm();
-initTour();
+
+listenTrayEvents();
+
 initDndCard();
+
 initDefaultSettingValues();
+
+loadSavedSettings();
+
 startTodayList();
+
 showScheduleAtStart();
+
+syncToday();
+setInterval(syncToday, DAY_REPORT_MS);
+
+invoke("set_language", { lang: getLang() }).catch(ignoreRejection);
+
+askRunningState();
+
+askAutostart();
+
 applyLanguage();
 // ---- end of start run ----
