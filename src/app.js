@@ -714,22 +714,16 @@ function initProgressView() {
   });
 }
 
-function isPlainRecord(value) {
-  return !!value && typeof value === "object" && !Array.isArray(value);
-}
-
 // The reply is JSON text; anything unreadable counts as a record without days.
 function parseTracking(reply) {
-  var record = reply;
-  if (typeof reply === "string") {
-    try {
-      record = JSON.parse(reply);
-    } catch (e) {
-      record = null;
-    }
+  var record;
+  try {
+    record = parseReplyJson(reply);
+  } catch (e) {
+    record = null;
   }
-  if (!isPlainRecord(record)) return { days: {} };
-  return { days: isPlainRecord(record.days) ? record.days : {} };
+  if (!isPlainObject(record)) return { days: {} };
+  return { days: isPlainObject(record.days) ? record.days : {} };
 }
 
 async function showProgress() {
@@ -739,9 +733,8 @@ async function showProgress() {
     lastTracking = { days: {} };
   }
   try {
-    var times = await invoke("get_last_done");
-    if (typeof times === "string") times = JSON.parse(times);
-    lastDoneTimes = isPlainRecord(times) ? times : {};
+    var times = parseReplyJson(await invoke("get_last_done"));
+    lastDoneTimes = isPlainObject(times) ? times : {};
   } catch (e) {
     lastDoneTimes = {};
   }
@@ -760,18 +753,13 @@ function stableIndex(seed, length) {
 }
 
 function reminderMeta(key) {
-  var entry = catalogueEntry(key);
+  var entry = findReminder(key);
   if (entry) return { name: reminderName(entry), icon: entry.icon || "sparkles", color: entry.color };
   return {
-    name: String(key).replace(/^custom_/, "").replace(/_/g, " "),
+    name: customNameFromKey(String(key)),
     icon: "sparkles",
     color: "var(--accent)",
   };
-}
-
-function catalogueEntry(key) {
-  var i = catalogueIndex(key);
-  return i === Infinity ? null : allReminders[i];
 }
 
 function catalogueIndex(key) {
@@ -805,7 +793,7 @@ function dayLabel(n, dayText) {
 // The done counts of a day record as [key, count] pairs in record order; anything that is
 // not a positive number counts as nothing.
 function doneEntries(dayRecord) {
-  if (!isPlainRecord(dayRecord) || !isPlainRecord(dayRecord.done)) return [];
+  if (!isPlainObject(dayRecord) || !isPlainObject(dayRecord.done)) return [];
   return Object.keys(dayRecord.done)
     .map(function (key) {
       return [key, dayRecord.done[key]];
@@ -816,7 +804,7 @@ function doneEntries(dayRecord) {
 }
 
 function lastDoneOf(key) {
-  var v = Object.prototype.hasOwnProperty.call(lastDoneTimes, key) ? lastDoneTimes[key] : 0;
+  var v = hasOwn(lastDoneTimes, key) ? lastDoneTimes[key] : 0;
   return typeof v === "number" && isFinite(v) ? v : 0;
 }
 
@@ -857,7 +845,7 @@ function renderDayBlock(today, dayText) {
   } else {
     var key = entries[0][0];
     var meta = reminderMeta(key);
-    var builtIn = key.indexOf("custom_") !== 0 && Object.prototype.hasOwnProperty.call(texts.heads, key);
+    var builtIn = !isCustomKey(key) && hasOwn(texts.heads, key);
     var textKey = builtIn ? key : "custom";
     head = fillOnce(fillOnce(texts.heads[textKey], "{count}", timesLabel(entries[0][1])), "{title}", meta.name);
     var subs = texts.subs[textKey];
@@ -945,9 +933,9 @@ function renderWeek(days) {
 }
 
 function renderProgress() {
-  var days = lastTracking && isPlainRecord(lastTracking.days) ? lastTracking.days : {};
+  var days = lastTracking && isPlainObject(lastTracking.days) ? lastTracking.days : {};
   var dayText = dateOffset(0);
-  var today = Object.prototype.hasOwnProperty.call(days, dayText) ? days[dayText] : {};
+  var today = hasOwn(days, dayText) ? days[dayText] : {};
   renderDayBlock(today, dayText);
   renderTodayDetails(today);
   renderWeek(days);
@@ -1005,7 +993,7 @@ function detectLang() {
 
 function normalizePos(value) {
   if (positionOptions.indexOf(value) >= 0) return value;
-  if (Object.prototype.hasOwnProperty.call(LEGACY_POS, value)) return LEGACY_POS[value];
+  if (hasOwn(LEGACY_POS, value)) return LEGACY_POS[value];
   return "top-right";
 }
 
@@ -1075,28 +1063,24 @@ function nextVolume(current) {
   return i < 0 ? 1.0 : volumeOptions[(i + 1) % volumeOptions.length];
 }
 
-function ignoreRejection(promise) {
-  return Promise.resolve(promise).catch(function () {});
-}
-
 function stepChip(chip) {
   var next = nextOption(chip.options, readChip(chip));
   chip.show(next);
   var args = {};
   args[chip.arg] = next;
-  return ignoreRejection(invoke(chip.command, args));
+  return invoke(chip.command, args).catch(ignoreRejection);
 }
 
 function stepVolume() {
   var next = nextVolume(parseFloat(document.getElementById("setting-volume").getAttribute("data-vol")));
   setVolumeValue(next);
-  return ignoreRejection(invoke("set_sound_volume", { volume: next }));
+  return invoke("set_sound_volume", { volume: next }).catch(ignoreRejection);
 }
 
 function stepLanguage() {
   var next = nextOption(LANG_ORDER, getLang());
   setLang(next);
-  return ignoreRejection(invoke("set_language", { lang: next })).then(applyLanguage);
+  return invoke("set_language", { lang: next }).catch(ignoreRejection).then(applyLanguage);
 }
 
 function setSwitch(el, on) {
@@ -1142,7 +1126,7 @@ function previewPopup() {
   setTimeout(function () {
     btn.disabled = false;
   }, PREVIEW_COOLDOWN_MS);
-  return ignoreRejection(invoke("test_popup"));
+  return invoke("test_popup").catch(ignoreRejection);
 }
 
 function initSettingsPanel() {
@@ -1173,7 +1157,7 @@ function initDefaultSettingValues() {
 
 // A stored value of the wrong type stops the load (the caller reports it); a missing one is skipped.
 function savedValue(saved, key, type) {
-  if (!isPlainRecord(saved)) throw new TypeError("saved settings are not a record");
+  if (!isPlainObject(saved)) throw new TypeError("saved settings are not a record");
   var value = saved[key];
   if (value === undefined || value === null) return undefined;
   if (typeof value !== type || (type === "number" && !isFinite(value))) {
@@ -1275,7 +1259,6 @@ function applyLanguage() {
 // The user's own reminders: a title, an optional extra line and an interval. The page makes the
 // key from the title; the same form edits an existing one (texts and interval, never the key).
 var CUSTOM_DEFAULT_SECS = 1800;
-var CUSTOM_COLOR = "#D5A021";
 var REVEAL_MS = 440;
 var editingKey = null;
 var customSavePending = false;
@@ -1324,11 +1307,7 @@ function setCustomInterval(secs) {
 }
 
 function stepCustomInterval() {
-  var current = customIntervalSecs();
-  var next = intervalOptions.find(function (s) {
-    return s > current;
-  });
-  setCustomInterval(next === undefined ? intervalOptions[0] : next);
+  setCustomInterval(nextInterval(customIntervalSecs()));
 }
 
 function updateCustomPreview() {
@@ -1342,14 +1321,14 @@ function updateCustomPreview() {
 }
 
 function openCustomForm(key) {
-  var i = key === undefined || key === null ? Infinity : catalogueIndex(key);
-  var entry = i === Infinity || String(key).indexOf("custom_") !== 0 ? null : allReminders[i];
+  // Only custom reminders are edited here; anything else opens an empty form.
+  var entry = isCustomKey(key) ? findReminder(key) : null;
   editingKey = entry ? entry.key : null;
   var title = document.getElementById("custom-title");
   title.value = entry ? reminderName(entry) : "";
   var sub = entry && entry.sub && entry.sub !== t("ownReminderDefault") ? entry.sub : "";
   document.getElementById("custom-sub").value = sub;
-  setCustomInterval(entry ? defaultIntervals[entry.key] || CUSTOM_DEFAULT_SECS : CUSTOM_DEFAULT_SECS);
+  setCustomInterval(entry ? intervalOf(entry.key) : CUSTOM_DEFAULT_SECS);
   document.getElementById("custom-save").textContent = t(entry ? "save" : "add");
   updateCustomPreview();
   var form = document.getElementById("custom-form");
@@ -1387,9 +1366,9 @@ function customSlug(title) {
 
 function newCustomKey(title) {
   var base = "custom_" + customSlug(title);
-  if (catalogueIndex(base) === Infinity) return base;
+  if (!findReminder(base)) return base;
   for (var n = 2; ; n++) {
-    if (catalogueIndex(base + "_" + n) === Infinity) return base + "_" + n;
+    if (!findReminder(base + "_" + n)) return base + "_" + n;
   }
 }
 
@@ -1411,7 +1390,7 @@ async function saveCustomReminder() {
     customSavePending = false;
   }
   if (editing) {
-    var entry = catalogueEntry(key);
+    var entry = findReminder(key);
     // Deleted while the reply was on its way: nothing left to update.
     if (entry) {
       entry.name = title;

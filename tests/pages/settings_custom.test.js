@@ -214,6 +214,10 @@ test('the preview follows every keystroke; Enter on an empty title does nothing;
   assert.equal(await isOpen(s), true);
   await s.page.fill('#custom-sub', ' second ');
   assert.equal((await preview())[2], 'second');
+  await s.page.press('#custom-sub', 'Escape');
+  assert.equal(await isOpen(s), false);
+  // Fields keep their contents until the next opening fills them.
+  assert.equal(await s.page.inputValue('#custom-sub'), ' second ');
 
   for (const close of [
     () => s.page.press('#custom-title', 'Escape'),
@@ -226,10 +230,8 @@ test('the preview follows every keystroke; Enter on an empty title does nothing;
     await close();
     assert.equal(await isOpen(s), false);
   }
-  // Fields keep their contents until the next opening fills them.
-  assert.equal(await s.page.inputValue('#custom-sub'), ' second ');
   await s.page.click('#add-custom-btn');
-  assert.equal(await s.page.inputValue('#custom-sub'), '');
+  assert.equal(await s.page.inputValue('#custom-sub'), '', 'a new opening starts empty');
   assert.deepEqual(s.errors, []);
 });
 

@@ -290,7 +290,8 @@ test('the language cycle nl → en → es → nl relabels the page, an open info
       interval: 'Elke 30 min', preview: 'Je eigen herinnering.', card: /Water drinken/ },
   ];
   for (const row of rows) {
-    await s.page.click('#setting-language');
+    // The open card covers the panel, so the row is clicked from the page itself.
+    await s.page.evaluate(() => document.getElementById('setting-language').click());
     await s.page.waitForFunction((l) => document.documentElement.lang === l, row.lang);
     const got = await read();
     assert.equal(got.lang, row.lang);

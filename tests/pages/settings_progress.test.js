@@ -23,16 +23,19 @@ async function progressWith(t, { lang = 'en', hour = 10, days = {}, lastDone = {
   const s = await openSettings(pages, {
     storage: { ...ONBOARDED, wempo_lang: lang },
     clock: true,
-    replies: {
-      get_saved_settings: saved,
-      get_tracking: tracking !== undefined ? tracking : JSON.stringify({ today: dayText(...TODAY), days }),
-      get_last_done: lastDone,
-    },
+    replies: { get_saved_settings: saved },
   });
   t.after(() => s.close());
+  await showWith(s, { hour, days, lastDone, tracking });
+  return s;
+}
+
+// Shows the view again on the same page from new replies.
+async function showWith(s, { hour = 10, days = {}, lastDone = {}, tracking } = {}) {
+  await s.setReply('get_tracking', tracking !== undefined ? tracking : JSON.stringify({ today: dayText(...TODAY), days }));
+  await s.setReply('get_last_done', lastDone);
   await setLocalTime(s.page, ...TODAY, hour);
   await s.page.evaluate(() => showProgress());
-  return s;
 }
 
 function readView(s) {
@@ -101,8 +104,9 @@ test('the day block leads with the most done, then the latest done, then the cat
     { what: 'zero and non-numbers do not count', done: { water: 0, ogen: 'x', lopen: 1 },
       lastDone: {}, lead: 'lopen' },
   ];
+  const s = await progressWith(t);
   for (const row of rows) {
-    const s = await progressWith(t, { days: { [dayText(...TODAY)]: day(row.done) }, lastDone: row.lastDone });
+    await showWith(s, { days: { [dayText(...TODAY)]: day(row.done) }, lastDone: row.lastDone });
     const view = await readView(s);
     const expected = await s.page.evaluate(([key, done]) => {
       const texts = dayblockTexts();
@@ -114,7 +118,6 @@ test('the day block leads with the most done, then the latest done, then the cat
     assert.equal(view.detailsHidden, false, row.what);
     assert.equal(view.detailsLabel, 'Details', row.what);
     assert.deepEqual(s.errors, [], row.what);
-    await s.close();
   }
 });
 
@@ -135,8 +138,9 @@ test('a leading reminder: built-in, custom and deleted custom heads, icons and t
     { done: { mystery_key: 2 }, head: 'You did "mystery key" 2 times today.', icon: 'ti-sparkles', subKey: 'custom',
       accent: true },
   ];
+  const s = await progressWith(t, { saved });
   for (const row of rows) {
-    const s = await progressWith(t, { days: { [today]: day(row.done) }, saved });
+    await showWith(s, { days: { [today]: day(row.done) } });
     const view = await readView(s);
     const lead = Object.keys(row.done)[0];
     const sub = await s.page.evaluate(([k, seed]) => {
@@ -149,16 +153,13 @@ test('a leading reminder: built-in, custom and deleted custom heads, icons and t
     if (row.accent) assert.equal(view.iconColor, 'var(--accent)');
     assert.equal(await s.page.evaluate(() => document.querySelector('#day-block-head b')), null, 'text, not markup');
     assert.deepEqual(s.errors, []);
-    await s.close();
   }
 });
 
 test('a day without done popups: the early pair before 15:00, the late pair from 15:00, the same pair on reopening', async (t) => {
+  const s = await progressWith(t);
   for (const [hour, period, icon] of [[9, 'early', 'ti-sun'], [14, 'early', 'ti-sun'], [15, 'late', 'ti-moon'], [23, 'late', 'ti-moon']]) {
-    const s = await progressWith(t, {
-      hour,
-      days: { [dayText(...TODAY)]: day({}), [dayText(...TODAY, 1)]: day({ water: 3 }) },
-    });
+    await showWith(s, { hour, days: { [dayText(...TODAY)]: day({}), [dayText(...TODAY, 1)]: day({ water: 3 }) } });
     const view = await readView(s);
     const pair = await s.page.evaluate(([seed, p]) => {
       const list = dayblockTexts()[p === 'late' ? 'zeroLate' : 'zeroEarly'];
@@ -172,7 +173,6 @@ test('a day without done popups: the early pair before 15:00, the late pair from
     await s.page.evaluate(() => showProgress());
     const again = await readView(s);
     assert.deepEqual([again.head, again.sub], pair, 'reopened in the same period');
-    await s.close();
   }
 });
 
@@ -212,12 +212,12 @@ test('the week: bars against the largest day (at least 1), totals of done only, 
       [dayText(...TODAY, 7)]: day({ ogen: 99 }) },
       widths: ['100%', '13%', '0%', '63%', '0%', '0%', '38%'], totals: [8, 1, 0, 5, 0, 0, 3] },
   ];
+  const s = await progressWith(t);
   for (const row of rows) {
-    const s = await progressWith(t, { days: row.days });
+    await showWith(s, { days: row.days });
     const view = await readView(s);
     assert.deepEqual(view.week.map((w) => w.width), row.widths, row.what);
     assert.deepEqual(view.week.map((w) => w.total), row.totals.map((n) => `${n} done`), row.what);
-    await s.close();
   }
 });
 
@@ -227,11 +227,11 @@ test('week labels in Dutch, English and Spanish: today, yesterday, then dates wi
     en: ['Today', 'Yesterday', 'Wed 12 Mar', 'Tue 11 Mar', 'Mon 10 Mar', 'Sun 9 Mar', 'Sat 8 Mar'],
     es: ['Hoy', 'Ayer', 'Mié, 12 Mar', 'Mar, 11 Mar', 'Lun, 10 Mar', 'Dom, 9 Mar', 'Sáb, 8 Mar'],
   };
+  const s = await progressWith(t);
   for (const [lang, labels] of Object.entries(rows)) {
-    const s = await progressWith(t, { lang });
+    await s.page.evaluate((l) => { setLang(l); applyLanguage(); }, lang);
     const view = await readView(s);
     assert.deepEqual(view.week.map((w) => w.label), labels, lang);
-    await s.close();
   }
 });
 
@@ -274,8 +274,9 @@ test('a statistics reply that is empty, not JSON or of the wrong shape draws an 
     ['a day without done', JSON.stringify({ days: { [today]: { snoozed: { water: 2 } } } })],
     ['a rejection', { reject: 'boom' }],
   ];
+  const s = await progressWith(t);
   for (const [what, tracking] of rows) {
-    const s = await progressWith(t, { tracking });
+    await showWith(s, { tracking });
     const view = await readView(s);
     assert.equal(view.shown, true, what);
     assert.equal(view.detailsHidden, true, what);
@@ -283,17 +284,17 @@ test('a statistics reply that is empty, not JSON or of the wrong shape draws an 
     assert.equal(view.week.length, 7, what);
     assert.deepEqual(view.week.map((w) => w.width), Array(7).fill('0%'), what);
     assert.deepEqual(s.errors, [], what);
-    await s.close();
   }
   // Unknown keys among known ones: drawn with their key names; a failed get_last_done only
   // drops the time tie-break.
-  const s = await progressWith(t, {
+  await showWith(s, {
     days: { [today]: day({ 'zz top': 2, water: 2, '<img src=x>': 1 }), junk: 'x', [dayText(...TODAY, 1)]: null },
     lastDone: { reject: 'no times' },
   });
   const view = await readView(s);
   assert.equal(view.head, "You've had water 2 times today.");
-  assert.deepEqual(view.details.map((d) => d.name), ['Drink water', 'zz top', '<img src=x>']);
+  // The block orders by the catalogue, the details keep the record's order.
+  assert.deepEqual(view.details.map((d) => d.name), ['zz top', 'Drink water', '<img src=x>']);
   assert.deepEqual(view.week.map((w) => w.total)[0], '5 done');
   assert.equal(await s.page.evaluate(() => document.querySelector('#today-stats-list img')), null);
   assert.deepEqual(s.errors, []);
