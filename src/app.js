@@ -740,7 +740,16 @@ async function showProgress() {
   }
   setDetailsOpen(false);
   renderProgress();
+  replayDayBlockEntry();
   showCenter("progress");
+}
+
+// The day block slides in at every opening, also when the view was already shown.
+function replayDayBlockEntry() {
+  var block = document.querySelector("#progress-view .day-block");
+  block.style.animation = "none";
+  void block.offsetWidth;
+  block.style.animation = "";
 }
 
 // Hashes the seed's UTF-16 code units (h = h * 31 + c, wrapping at 2^32), so a day always
