@@ -529,7 +529,9 @@ function initInfoCard() {
 
 // Draws the snooze marks at start, every 3 s while shown, and at once when shown again.
 function startSnoozeRefresh() {
-  setInterval(whenVisible(refreshSnoozeIndicators), 3000);
+  setInterval(whenVisible(function () {
+    refreshSnoozeIndicators();
+  }), 3000);
 }
 // ---- end of reminder choice ----
 
@@ -678,8 +680,12 @@ function drawRings() {
 }
 
 function startRingTimers() {
-  setInterval(whenVisible(syncTimers), 1000);
-  setInterval(whenVisible(drawRings), 250);
+  setInterval(whenVisible(function () {
+    syncTimers();
+  }), 1000);
+  setInterval(whenVisible(function () {
+    drawRings();
+  }), 250);
 }
 
 function initNavigation() {
@@ -1552,6 +1558,8 @@ function loadSavedSettings() {
     })
     .catch(function () {
       console.log(SAVED_SETTINGS_MISSING);
+      // What the steps before the failing one applied is shown, not only kept.
+      redrawReminders();
     })
     .then(afterSavedSettings);
 }
@@ -1565,7 +1573,10 @@ function isOnboarded() {
 }
 
 function afterSavedSettings() {
-  if (!isOnboarded()) setTimeout(startTour, TOUR_DELAY_MS);
+  if (isOnboarded()) return;
+  setTimeout(function () {
+    startTour();
+  }, TOUR_DELAY_MS);
 }
 
 function onActiveChanged(event) {
@@ -1645,7 +1656,9 @@ startTodayList();
 showScheduleAtStart();
 
 syncToday();
-setInterval(syncToday, DAY_REPORT_MS);
+setInterval(function () {
+  syncToday();
+}, DAY_REPORT_MS);
 
 invoke("set_language", { lang: getLang() }).catch(ignoreRejection);
 

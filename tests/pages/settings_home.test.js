@@ -1,0 +1,214 @@
+// Home view: the centre views, the start button with its jump to the progress view, and the
+// rings that follow the native countdowns only while shown.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startPages, openSettings } = require('./lib/settings_page');
+const { settle, callsOf, clearCalls, domClick, setVisibility } = require('./lib/settings_helpers');
+
+const ONBOARDED = { wempo_onboarded: '1', wempo_lang: 'en' };
+
+let pages;
+before(async () => { pages = await startPages(); });
+after(async () => { await pages.stop(); });
+
+async function open(opts = {}) {
+  const s = await openSettings(pages, { clock: true, storage: ONBOARDED, ...opts });
+  await settle(s.page);
+  await clearCalls(s);
+  return s;
+}
+
+const views = (page) => page.evaluate(() => ({
+  current: currentView,
+  shown: ['home-view', 'settings-view', 'progress-view'].filter((id) => !document.getElementById(id).classList.contains('hidden')),
+  nav: [...document.querySelectorAll('.sb-icon.active')].map((b) => b.id),
+  entering: ['home-view', 'settings-view', 'progress-view'].filter((id) => document.getElementById(id).classList.contains('view-enter')),
+}));
+
+test('showCenter shows one view and marks its button; the view already shown replays nothing', async () => {
+  const s = await open();
+  try {
+    assert.deepEqual(await views(s.page), { current: 'home', shown: ['home-view'], nav: ['nav-home'], entering: [] });
+    await domClick(s.page, '#nav-home');
+    assert.deepEqual((await views(s.page)).entering, [], 'home again: no animation');
+    await domClick(s.page, '#nav-settings');
+    assert.deepEqual(await views(s.page), { current: 'settings', shown: ['settings-view'], nav: ['nav-settings'],
+      entering: ['settings-view'] });
+    await s.page.evaluate(() => document.getElementById('settings-view').classList.remove('view-enter'));
+    await domClick(s.page, '#nav-settings');
+    assert.deepEqual((await views(s.page)).entering, []);
+    await domClick(s.page, '#nav-progress');
+    assert.deepEqual((await views(s.page)).shown, ['progress-view']);
+    assert.deepEqual((await views(s.page)).nav, ['nav-progress']);
+    await s.page.evaluate(() => showCenter('nowhere'));
+    assert.equal((await views(s.page)).current, 'progress');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+function tracking(today, done, skipped = {}, snoozed = {}) {
+  return JSON.stringify({ today, days: { [today]: { done, skipped, snoozed }, '2000-01-01': { done: { water: 50 } } } });
+}
+
+test('the start button: baseline, start, stop; the progress view opens only when the day grew', async () => {
+  const s = await open();
+  try {
+    const today = await s.page.evaluate(() => todayStr());
+    const look = () => s.page.evaluate(() => ({
+      active: isActive,
+      prefix: document.getElementById('start-prefix').textContent,
+      label: document.getElementById('start-label').textContent,
+      status: document.getElementById('status').className,
+    }));
+    assert.deepEqual(await look(), { active: false, prefix: 'give me a', label: 'WEMPO', status: 'c-status off' });
+
+    await s.setReply('get_tracking', tracking(today, { water: 2 }, { ogen: 1 }));
+    await domClick(s.page, '#start-btn');
+    await settle(s.page);
+    assert.deepEqual((await s.calls()).map((c) => c.name), ['get_tracking', 'start_tivolo']);
+    assert.equal(await s.page.evaluate(() => statsBaseline), 3);
+    await s.page.clock.runFor(160);
+    const running = await look();
+    assert.deepEqual([running.active, running.prefix, running.label, running.status], [true, 'tap to', 'STOP', 'c-status on']);
+
+    // Nothing new: the home view stays.
+    await clearCalls(s);
+    await domClick(s.page, '#start-btn');
+    await settle(s.page);
+    assert.deepEqual((await s.calls()).map((c) => c.name), ['stop_tivolo', 'get_tracking']);
+    assert.equal((await views(s.page)).current, 'home');
+    await s.page.clock.runFor(160);
+    assert.equal((await look()).label, 'WEMPO');
+
+    // Start again (baseline 3), a snooze is recorded, stop: the progress view.
+    await domClick(s.page, '#start-btn');
+    await settle(s.page);
+    await s.setReply('get_tracking', tracking(today, { water: 2 }, { ogen: 1 }, { nek: 1 }));
+    await domClick(s.page, '#start-btn');
+    await settle(s.page);
+    assert.equal((await views(s.page)).current, 'progress');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('a page loaded under running reminders opens the progress view at the first stop when the day holds anything', async () => {
+  const s = await open({ replies: { is_active: true } });
+  try {
+    const today = await s.page.evaluate(() => todayStr());
+    await s.setReply('get_tracking', tracking(today, {}, { water: 1 }));
+    await domClick(s.page, '#start-btn');
+    await settle(s.page);
+    assert.equal((await views(s.page)).current, 'progress');
+    assert.equal(await s.page.evaluate(() => isActive), false);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('refused start or stop keeps the state; unreadable statistics count as nothing', async () => {
+  const s = await open();
+  try {
+    await s.setReply('start_tivolo', { reject: 'no' });
+    await domClick(s.page, '#start-btn');
+    await settle(s.page);
+    await s.page.clock.runFor(200);
+    assert.deepEqual(await s.page.evaluate(() => [isActive, document.getElementById('start-btn').className]),
+      [false, 'wempo-btn']);
+
+    for (const bad of ['not json', { reject: 'x' }, '[]', '{"days":{"x":1}}', null]) {
+      await s.setReply('get_tracking', bad);
+      assert.equal(await s.page.evaluate(() => todayActionTotal()), 0, JSON.stringify(bad));
+    }
+
+    await s.setReply('start_tivolo', null);
+    await domClick(s.page, '#start-btn');
+    await settle(s.page);
+    await s.setReply('stop_tivolo', { reject: 'no' });
+    await domClick(s.page, '#start-btn');
+    await settle(s.page);
+    assert.equal(await s.page.evaluate(() => isActive), true);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('rings: fill from the countdowns only while running and not snoozed; a restart jumps back without animation', async () => {
+  const s = await open({ replies: { is_active: true } });
+  try {
+    const now = await s.page.evaluate(() => Date.now());
+    await s.setReply('get_timers', { water: [now - 900000, 1800000], ogen: [now - 60000, 1200000], adem: [now - 5000000, 3600000] });
+    await s.setReply('get_snoozed_reminders', '["ogen"]');
+    await s.page.evaluate(() => refreshSnoozeIndicators());
+    await s.page.clock.runFor(1000);
+    await settle(s.page);
+    await s.page.clock.runFor(250);
+    const rings = () => s.page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#active-list .r-row')].map((r) => {
+      const rect = r.querySelector('.r-ring rect');
+      return [r.dataset.key, [r.classList.contains('timing'), rect.getAttribute('data-p') === null ? null
+        : Math.round(Number(rect.getAttribute('data-p')) * 100), rect.classList.contains('no-anim')]];
+    })));
+    let r = await rings();
+    assert.equal(r.water[0], true);
+    assert.ok(r.water[1] >= 50 && r.water[1] <= 51, String(r.water[1]));
+    assert.deepEqual(r.ogen, [false, null, false], 'snoozed: hidden');
+    assert.deepEqual(r.adem, [true, 100, false], 'clamped to full');
+    assert.deepEqual(r.houding, [false, null, false], 'no countdown');
+    assert.equal(await s.page.evaluate(() => document.querySelector('.r-row[data-key="adem"] .r-ring rect').style.strokeDashoffset), '0');
+
+    // The water countdown restarts: back to empty at once, then forward with animation.
+    const later = await s.page.evaluate(() => Date.now());
+    await s.setReply('get_timers', { water: [later, 1800000], adem: [later - 5000000, 3600000] });
+    await s.page.evaluate(() => syncTimers());
+    await settle(s.page);
+    await s.page.evaluate(() => drawRings());
+    r = await rings();
+    assert.equal(r.water[2], true, 'no-anim when the fill goes back');
+    assert.ok(r.water[1] <= 1);
+    await s.page.clock.runFor(250);
+    r = await rings();
+    assert.equal(r.water[2], false, 'forward steps animate');
+
+    // Stopped: rings hide at the next drawing, also before get_timers answers empty.
+    await s.emit('active-changed', false);
+    await s.page.clock.runFor(250);
+    r = await rings();
+    assert.deepEqual(Object.values(r).map((x) => x[0]), [false, false, false, false, false]);
+    // A failed query empties the timers.
+    await s.setReply('get_timers', { reject: 'x' });
+    await s.page.evaluate(() => syncTimers());
+    await settle(s.page);
+    assert.deepEqual(await s.page.evaluate(() => timers), {});
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('with the window hidden no display work is done; shown again it catches up at once', async () => {
+  const s = await open({ replies: { is_active: true } });
+  try {
+    await setVisibility(s.page, 'hidden');
+    await clearCalls(s);
+    await s.page.evaluate(() => { window.__draws = 0; const d = drawRings; window.drawRings = () => { window.__draws++; d(); }; });
+    await s.page.clock.runFor(60000);
+    await settle(s.page);
+    const names = (await s.calls()).map((c) => c.name);
+    assert.deepEqual(names.filter((n) => n === 'get_timers' || n === 'get_snoozed_reminders'), []);
+    assert.ok(names.includes('set_today'), 'the day report still runs');
+    await setVisibility(s.page, 'visible');
+    await settle(s.page);
+    assert.deepEqual((await s.calls()).map((c) => c.name).slice(-2), ['get_timers', 'get_snoozed_reminders']);
+    await s.page.clock.runFor(1000);
+    await settle(s.page);
+    assert.ok((await callsOf(s, 'get_timers')).length >= 2);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
