@@ -176,7 +176,7 @@ test('a custom reminder is added, edited, fires as a real popup with its own tex
     await click(app, `#pool-grid .sticker[data-key=${js(key)}] .sticker-edit`);
     assert.equal(await text(app, 'custom-save'), 'Save');
     assert.equal(await app.evaluate('main', "document.getElementById('custom-title').value"), title);
-    const edited = 'Tea time <3';
+    const edited = '<i>Tea</i> & "time" 🍵 e\u0301 שלום <3';
     await app.evaluate('main', `(() => {
       const set = (id, v) => { const el = document.getElementById(id); el.value = v; el.dispatchEvent(new Event('input')); };
       set('custom-title', ${js(edited)});
