@@ -1,13 +1,17 @@
 'use strict';
-// Idle CPU of the whole running program (the native process and its web
-// engine helpers) over 60 s, with reminders running and the settings window
-// hidden, as a share of one core. Prints the figure; target: at most 0.3 %.
-//   node bench/idle_cpu.js [seconds]
+// Idle CPU of the whole running program (the native process and its web engine helpers)
+// over 60 s with five reminders running, as a share of one core:
+//   node bench/idle_cpu.js [seconds] [hidden|shown]
+// hidden (default): the settings window hidden in the tray, where the rings and the timer
+// refresh must do no work; target at most 0.3 %. shown: the window open on the home view
+// with its five rings running; the figure is printed.
 const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo } = require('../tests/e2e/lib/harness');
+const { showSettingsWindow } = require('../tests/e2e/lib/screenshot');
 
 const CLOCK_TICKS = 100;  // USER_HZ on Linux
+const FIVE = ['water', 'ogen', 'houding', 'lopen', 'adem'];
 
 // utime + stime in clock ticks of every process in the program's process group.
 function groupTicks(pgid) {
@@ -26,11 +30,13 @@ function groupTicks(pgid) {
 
 async function main() {
   const seconds = Number(process.argv[2] || 60);
+  const mode = process.argv[3] || 'hidden';
+  if (mode !== 'hidden' && mode !== 'shown') throw new Error(`mode is hidden or shown, not ${mode}`);
   const BUILT_IN = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken',
     'helderheid'];
   // Long intervals: the measurement is of the idle program, not of popups.
   const settings = JSON.stringify({
-    reminder_enabled: Object.fromEntries(BUILT_IN.map((k) => [k, true])),
+    reminder_enabled: Object.fromEntries(BUILT_IN.map((k) => [k, FIVE.includes(k)])),
     reminder_intervals: Object.fromEntries(BUILT_IN.map((k) => [k, 3600])),
     custom_reminders: [],
     popup_duration: 5,
@@ -38,8 +44,18 @@ async function main() {
   });
   const app = await startWempo({ tray: true, args: ['--autostart'], files: { 'settings.json': settings } });
   try {
+    // A user who has seen the tour: no overlay over the page.
+    await app.evaluate('main', "localStorage.setItem('wempo_onboarded', '1'); location.reload(); true");
+    await app.waitFor(() => app.evaluate('main', `document.readyState === 'complete' && isActive &&
+      document.querySelectorAll('#active-list .r-row').length === 5`), { what: 'the page running five reminders' });
+    if (mode === 'shown') {
+      await showSettingsWindow(app);
+      await app.waitFor(() => app.evaluate('main', 'document.querySelectorAll("#active-list .r-row.timing").length === 5'),
+        { what: 'five rings running', timeout: 20000 });
+    }
     // Let start-up settle before measuring.
     await new Promise((r) => setTimeout(r, 10000));
+    const visibility = await app.evaluate('main', 'document.visibilityState');
     const pgid = app.proc.pid;
     const before = groupTicks(pgid);
     const t0 = process.hrtime.bigint();
@@ -47,8 +63,10 @@ async function main() {
     const used = (groupTicks(pgid) - before) / CLOCK_TICKS;
     const wall = Number(process.hrtime.bigint() - t0) / 1e9;
     const share = (100 * used) / wall;
-    console.log(`idle CPU over ${wall.toFixed(1)} s: ${used.toFixed(2)} s of CPU = ${share.toFixed(3)} % of one core ` +
-                `(target <= 0.3 %)`);
+    const rings = await app.evaluate('main', 'document.querySelectorAll("#active-list .r-row.timing").length');
+    console.log(`idle CPU, window ${mode} (page ${visibility}, ${rings} rings drawn), over ${wall.toFixed(1)} s: ` +
+                `${used.toFixed(2)} s of CPU = ${share.toFixed(3)} % of one core` +
+                (mode === 'hidden' ? ' (target <= 0.3 %)' : ''));
   } finally {
     await app.stop();
   }

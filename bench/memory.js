@@ -1,6 +1,7 @@
 'use strict';
-// Memory: the sum of PSS over wempo's whole process tree 30 s after start,
-// both pages loaded and the settings window hidden. Target: at most 200 MB.
+// Memory: the sum of PSS over wempo's whole process tree 60 s after a normal start (the
+// settings window shown with its full page, then hidden to the tray). Target: at most 180 MB.
+//   WEMPO_BENCH_SETTLE_S=60 node bench/memory.js
 const fs = require('node:fs');
 const { startWempo } = require('../tests/e2e/lib/harness');
 
@@ -14,10 +15,12 @@ function pssKb(pid) {
 }
 
 (async () => {
-  const settle = Number(process.env.WEMPO_BENCH_SETTLE_S || 30);
+  const settle = Number(process.env.WEMPO_BENCH_SETTLE_S || 60);
   const app = await startWempo({ wm: true });
   try {
     await app.waitFor(async () => (await app.windowGeometry('main')).mapped, { what: 'main shown' });
+    await app.waitFor(() => app.evaluate('main', 'document.querySelectorAll("#pool-grid .sticker").length === 11'),
+      { what: 'the pool drawn' });
     await app.closeWindow('main');
     await app.waitFor(async () => !(await app.windowGeometry('main')).mapped, { what: 'main hidden' });
     await new Promise((r) => setTimeout(r, Math.max(0, settle * 1000 - (Date.now() - app.spawnedAt))));
@@ -29,7 +32,7 @@ function pssKb(pid) {
     });
     for (const r of rows) console.log(`${String(r.pid).padStart(8)} ${(r.kb / 1024).toFixed(1).padStart(8)} MB  ${r.cmd}`);
     const total = rows.reduce((s, r) => s + r.kb, 0) / 1024;
-    console.log(`whole-tree PSS ${settle} s after start, window hidden: ${total.toFixed(1)} MB (target <= 200 MB)`);
+    console.log(`whole-tree PSS ${settle} s after start, window hidden: ${total.toFixed(1)} MB (target <= 180 MB)`);
   } finally {
     await app.stop();
   }

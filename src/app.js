@@ -82,10 +82,21 @@ function softMeasure(el) {
   return m;
 }
 
-function softSet(el, m) {
+// Puts the element at its measured size, shown (m), or folded to nothing, faded and lifted (null).
+function softPose(el, m) {
   SOFT_SIZE_PROPS.forEach(function (p) {
     el.style[p] = (m ? m[p] : 0) + "px";
   });
+  el.style.opacity = m ? "1" : "0";
+  el.style.transform = m ? "none" : "translateY(-4px)";
+}
+
+function softAnimate(el, from, to) {
+  el.style.overflow = "hidden";
+  softPose(el, from);
+  void el.offsetHeight;
+  el.style.transition = SOFT_TRANSITION;
+  softPose(el, to);
 }
 
 // Unfolds a form or card in place, so that what lies below moves down smoothly.
@@ -96,16 +107,7 @@ function showSoft(el, display) {
   softClear(el);
   el.style.display = display || "flex";
   if (reducedMotion) return;
-  var m = softMeasure(el);
-  el.style.overflow = "hidden";
-  softSet(el, null);
-  el.style.opacity = "0";
-  el.style.transform = "translateY(-4px)";
-  void el.offsetHeight;
-  el.style.transition = SOFT_TRANSITION;
-  softSet(el, m);
-  el.style.opacity = "1";
-  el.style.transform = "none";
+  softAnimate(el, null, softMeasure(el));
   el._softTimer = setTimeout(function () {
     softClear(el);
   }, SOFT_MS + 20);
@@ -121,16 +123,7 @@ function hideSoft(el) {
     el.style.display = "none";
     return;
   }
-  var m = softMeasure(el);
-  el.style.overflow = "hidden";
-  softSet(el, m);
-  el.style.opacity = "1";
-  el.style.transform = "none";
-  void el.offsetHeight;
-  el.style.transition = SOFT_TRANSITION;
-  softSet(el, null);
-  el.style.opacity = "0";
-  el.style.transform = "translateY(-4px)";
+  softAnimate(el, softMeasure(el), null);
   el._softTimer = setTimeout(function () {
     el.style.display = "none";
     softClear(el);
@@ -1616,12 +1609,22 @@ function askAutostart() {
   }, ignoreRejection);
 }
 
+// A user-timing mark, so start-up can be measured from outside the page.
+function markStartStep(name) {
+  try {
+    performance.mark(name);
+  } catch (e) {
+    // Timing is a nicety; the start goes on without it.
+  }
+}
+
 // The start run: one pass, in this order; replies are handled after it.
 setLang(detectLang());
 
 syncTimers();
 startRingTimers();
 renderPool();
+markStartStep("pool-drawn");
 renderActiveList();
 startSnoozeRefresh();
 document.addEventListener("visibilitychange", function () {

@@ -158,6 +158,11 @@ test('screenshots: home view light and dark, Dutch and English, and an info card
     await screenshot(app, 'home-rings-dark-en', { settle: 800 });
     await app.evaluate('main', `isActive = false; document.getElementById('start-btn').classList.remove('active'); true`);
 
+    // The four columns at their widths in the real window, icons and overlays included.
+    const columns = await app.evaluate('main', `['.sidebar', '#pool-panel', '#home-view', '.right']
+      .map((sel) => Math.round(document.querySelector(sel).getBoundingClientRect().width * 2) / 2)`);
+    assert.deepEqual(columns, [52, 210, 528, 260]);
+
     // The label never changes the button's width.
     const widths = await app.evaluate('main', `(() => {
       const b = document.getElementById('start-btn');

@@ -1,22 +1,12 @@
 // Reminder choice: the interval chip, activation and deactivation with their command order,
 // deleting a custom reminder, the snooze marks, the info card, and outside text shown as text.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startPages, openSettings } = require('./lib/settings_page');
-const { settle, callsOf, clearCalls, drawn, domClick, spy, spied } = require('./lib/settings_helpers');
+const { settingsPages, settle, callsOf, clearCalls, drawn, domClick, spy, spied } = require('./lib/settings_helpers');
 
-const ONBOARDED = { wempo_onboarded: '1', wempo_lang: 'en' };
 
-let pages;
-before(async () => { pages = await startPages(); });
-after(async () => { await pages.stop(); });
-
-async function open(opts = {}) {
-  const s = await openSettings(pages, { clock: true, storage: ONBOARDED, ...opts });
-  await settle(s.page);
-  await clearCalls(s);
-  return s;
-}
+const env = settingsPages();
+const open = (opts = {}) => env.open({ clear: true, ...opts });
 
 const commands = async (s) => (await s.calls()).map((c) => [c.name, c.args]);
 

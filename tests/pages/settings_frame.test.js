@@ -1,21 +1,12 @@
 // The settings page's frame: the four columns, the theme tokens, and the shared helpers for
 // exits, soft folds and row entry, with and without reduced motion.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startPages, openSettings } = require('./lib/settings_page');
-const { settle } = require('./lib/settings_helpers');
+const { settingsPages, settle } = require('./lib/settings_helpers');
 
-const ONBOARDED = { wempo_onboarded: '1', wempo_lang: 'en' };
 
-let pages;
-before(async () => { pages = await startPages(); });
-after(async () => { await pages.stop(); });
-
-async function open(opts = {}) {
-  const s = await openSettings(pages, { clock: true, storage: ONBOARDED, ...opts });
-  await settle(s.page);
-  return s;
-}
+const env = settingsPages();
+const open = (opts = {}) => env.open(opts);
 
 // The same page again, with the system asking for reduced motion before the script reads it.
 async function openReduced() {

@@ -1,22 +1,12 @@
 // Home view: the centre views, the start button with its jump to the progress view, and the
 // rings that follow the native countdowns only while shown.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startPages, openSettings } = require('./lib/settings_page');
-const { settle, callsOf, clearCalls, domClick, setVisibility } = require('./lib/settings_helpers');
+const { settingsPages, settle, callsOf, clearCalls, domClick, setVisibility } = require('./lib/settings_helpers');
 
-const ONBOARDED = { wempo_onboarded: '1', wempo_lang: 'en' };
 
-let pages;
-before(async () => { pages = await startPages(); });
-after(async () => { await pages.stop(); });
-
-async function open(opts = {}) {
-  const s = await openSettings(pages, { clock: true, storage: ONBOARDED, ...opts });
-  await settle(s.page);
-  await clearCalls(s);
-  return s;
-}
+const env = settingsPages();
+const open = (opts = {}) => env.open({ clear: true, ...opts });
 
 const views = (page) => page.evaluate(() => ({
   current: currentView,

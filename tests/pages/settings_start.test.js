@@ -1,25 +1,17 @@
 // The settings page's start: the order of its requests, the stored settings applied after the
 // run (and every way a stored record can be bad), the running state, the tray events and the
 // tour's delayed start.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startPages, openSettings } = require('./lib/settings_page');
-const { settle, callsOf, clearCalls, spy, spied, drawn, domClick, savedMessages } = require('./lib/settings_helpers');
+const { openSettings } = require('./lib/settings_page');
+const { settingsPages, settle, callsOf, clearCalls, spy, spied, drawn, domClick, savedMessages } = require('./lib/settings_helpers');
 
-const ONBOARDED = { wempo_onboarded: '1', wempo_lang: 'en' };
 const DEFAULT_ACTIVE = ['water', 'ogen', 'houding', 'lopen', 'adem'];
 const BUILT_IN = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken',
   'helderheid'];
 
-let pages;
-before(async () => { pages = await startPages(); });
-after(async () => { await pages.stop(); });
-
-async function open(opts) {
-  const s = await openSettings(pages, { clock: true, storage: ONBOARDED, ...opts });
-  await settle(s.page);
-  return s;
-}
+const env = settingsPages();
+const open = (opts = {}) => env.open(opts);
 
 // Every request the whole page makes at start, in its fixed order. Areas drawn elsewhere may
 // not send theirs yet; those this page itself sends must all be there.
@@ -162,7 +154,7 @@ test('a bad stored record: one console message, the steps before it kept, the pa
 
 test('a refused get_saved_settings writes the message; an empty one is silent; both still start the tour', async () => {
   for (const [reply, messages] of [[{ reject: 'no state' }, 1], ['', 0], ['{', 1]]) {
-    const s = await openSettings(pages, { clock: true, storage: { wempo_lang: 'en' }, replies: { get_saved_settings: reply } });
+    const s = await openSettings(env.pages, { clock: true, storage: { wempo_lang: 'en' }, replies: { get_saved_settings: reply } });
     try {
       await spy(s.page, ['startTour']);
       await s.page.evaluate(() => loadSavedSettings());

@@ -1,5 +1,10 @@
-// Small helpers for the settings page tests: waiting for the page's promise chains, reading
-// the recorded commands, spying on page functions and reloading under reduced motion.
+// Small helpers for the settings page tests: one browser per file with an opener for an
+// onboarded English page, waiting for the page's promise chains, reading the recorded
+// commands, spying on page functions, and the page's visibility.
+const { before, after } = require('node:test');
+const { startPages, openSettings } = require('./settings_page');
+
+const ONBOARDED = { wempo_onboarded: '1', wempo_lang: 'en' };
 
 // The fake bridge answers with resolved promises, so every reply chain finishes within a few
 // microtask turns; this waits for them without moving the (possibly frozen) clock.
@@ -59,4 +64,20 @@ async function setVisibility(page, state) {
 
 const savedMessages = (s) => s.consoleMessages.filter((m) => m.text === 'Geen opgeslagen instellingen gevonden');
 
-module.exports = { settle, callsOf, clearCalls, spy, spied, drawn, domClick, setVisibility, savedMessages };
+// One headless Chromium for the test file. `open` shows the page to a user who has seen the
+// tour, in English, with a frozen clock, once its start replies are in; `clear` then forgets
+// the start's calls.
+function settingsPages() {
+  const ctx = {};
+  before(async () => { ctx.pages = await startPages(); });
+  after(async () => { await ctx.pages.stop(); });
+  ctx.open = async ({ clear = false, ...opts } = {}) => {
+    const s = await openSettings(ctx.pages, { clock: true, storage: ONBOARDED, ...opts });
+    await settle(s.page);
+    if (clear) await clearCalls(s);
+    return s;
+  };
+  return ctx;
+}
+
+module.exports = { settingsPages, ONBOARDED, settle, callsOf, clearCalls, spy, spied, drawn, domClick, setVisibility, savedMessages };
