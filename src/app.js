@@ -741,9 +741,12 @@ async function showProgress() {
   renderProgress();
   replayDayBlockEntry();
   showCenter("progress");
+  // Only a shown view scrolls.
+  document.getElementById("progress-view").scrollTop = 0;
 }
 
-// The day block slides in at every opening, also when the view was already shown.
+// The day block slides in at every opening (from the top of the view), also when the view was
+// already shown.
 function replayDayBlockEntry() {
   var block = document.querySelector("#progress-view .day-block");
   block.style.animation = "none";

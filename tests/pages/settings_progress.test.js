@@ -325,6 +325,17 @@ test('the sidebar button queries before it shows; the back button returns home; 
   assert.equal(await s.page.textContent('#day-block-sub'), esSub, 'the same pair, in Spanish');
   assert.notEqual(esSub, sub);
   assert.equal(await s.page.innerText('.week-day'), 'Hoy');
+  // Each opening starts at the top of the view, with today's block in sight.
+  await s.setReply('get_tracking', JSON.stringify({ today: '', days: {
+    [dayText(...TODAY)]: day({ water: 1, ogen: 2, houding: 3, lopen: 4, adem: 5, nek: 6, kaak: 7 }) } }));
+  await s.page.evaluate(() => showProgress().then(() => setDetailsOpen(true)));
+  await s.page.waitForFunction(() => {
+    const v = document.getElementById('progress-view');
+    v.scrollTop = v.scrollHeight;
+    return v.scrollTop > 100;
+  });
+  // Read at once, while the folding details still give the view its height.
+  assert.equal(await s.page.evaluate(() => showProgress().then(() => document.getElementById('progress-view').scrollTop)), 0);
   await s.page.click('#stats-back');
   assert.equal(await s.page.evaluate(() => document.getElementById('progress-view').classList.contains('hidden')), true);
   assert.equal(await s.page.evaluate(() => document.getElementById('home-view').classList.contains('hidden')), false);
