@@ -1248,8 +1248,7 @@ function applyLanguage() {
   setHomeTexts();
   setQuote();
   reshowSettingChips();
-  var secs = Number(document.getElementById("custom-interval").getAttribute("data-secs"));
-  setCustomInterval(secs > 0 ? secs : 1800);
+  setCustomInterval(customIntervalSecs());
   updateCustomPreview();
   document.getElementById("custom-save").textContent = t(editingKey ? "save" : "add");
   renderSchedDays();
@@ -1257,7 +1256,7 @@ function applyLanguage() {
   renderActiveList();
   renderTodayList();
   if (isShown("progress-view")) renderProgress();
-  if (currentInfoKey && isShown("info-overlay")) populateInfoCard(currentInfoKey);
+  if (currentInfoKey !== null && isShown("info-overlay")) populateInfoCard(currentInfoKey);
   if (isShown("tour")) {
     renderTourText();
     positionTour();
