@@ -30,6 +30,7 @@ const chipText = (s, id) => s.page.textContent(`#${id}`);
 const commandsNamed = async (s, name) => (await s.calls()).filter((c) => c.name === name).map((c) => c.args);
 
 // Each chip: a stored record, what it shows, the texts and values of the clicks that follow.
+// The away-after and volume chips are clicked with their switches on.
 const CHIP_ROWS = [
   { chip: 'setting-duration', command: 'set_popup_duration', arg: 'secs', cases: [
     { saved: null, shown: '5 sec', steps: [[8, '8 sec'], [10, '10 sec'], [3, '3 sec'], [5, '5 sec']] },
@@ -59,12 +60,12 @@ const CHIP_ROWS = [
     { saved: { snooze_duration: 0 }, shown: '5 min', steps: [[10, '10 min']] },
     { saved: { snooze_duration: 30 }, shown: '30 min', steps: [[2, '2 min']] },
   ] },
-  { chip: 'setting-idle-min', command: 'set_idle_minutes', arg: 'minutes', switchOn: 'setting-idle', cases: [
+  { chip: 'setting-idle-min', command: 'set_idle_minutes', arg: 'minutes', cases: [
     { saved: null, shown: '5 min', steps: [[10, '10 min'], [15, '15 min'], [3, '3 min'], [5, '5 min']] },
     { saved: { idle_minutes: 20 }, shown: '20 min', steps: [[3, '3 min']] },
     { saved: { idle_minutes: 0 }, shown: '5 min', steps: [[10, '10 min']] },
   ] },
-  { chip: 'setting-volume', command: 'set_sound_volume', arg: 'volume', switchOn: 'setting-sound', cases: [
+  { chip: 'setting-volume', command: 'set_sound_volume', arg: 'volume', cases: [
     { saved: null, shown: 'Medium', steps: [[1.0, 'Loud'], [0.25, 'Soft'], [0.5, 'Medium']] },
     { saved: { sound_volume: 0.7 }, shown: 'Medium', steps: [[1.0, 'Loud']] },
     { saved: { sound_volume: 0.3 }, shown: 'Soft', steps: [[1.0, 'Loud']] },
@@ -76,22 +77,25 @@ const CHIP_ROWS = [
 ];
 
 test('every chip steps through its list; stored values on and off the list step as they should', async (t) => {
-  for (const row of CHIP_ROWS) {
-    for (const c of row.cases) {
+  // Round n puts the n-th case of every chip into one stored record, so one page serves them all.
+  const rounds = Math.max(...CHIP_ROWS.map((row) => row.cases.length));
+  for (let n = 0; n < rounds; n++) {
+    const cases = CHIP_ROWS.filter((row) => row.cases[n]).map((row) => [row, row.cases[n]]);
+    const record = Object.assign({}, ...cases.map(([, c]) => c.saved || {}));
+    const s = await open(t, { saved: Object.keys(record).length ? JSON.stringify(record) : '' });
+    await s.page.click('#setting-sound');
+    await s.page.click('#setting-idle');
+    for (const [row, c] of cases) {
       const what = `${row.chip} stored ${JSON.stringify(c.saved)}`;
-      const saved = c.saved ? JSON.stringify(c.saved) : '';
-      const s = await open(t, { saved });
-      if (row.switchOn) await s.page.click(`#${row.switchOn}`);
-      await s.page.waitForFunction(() => true);
       assert.equal(await chipText(s, row.chip), c.shown, what);
-      for (const [value, text] of c.steps) {
+      for (const [, text] of c.steps) {
         await s.page.click(`#${row.chip}`);
         assert.equal(await chipText(s, row.chip), text, what);
       }
       assert.deepEqual(await commandsNamed(s, row.command), c.steps.map(([v]) => ({ [row.arg]: v })), what);
-      assert.deepEqual(s.errors, [], what);
-      await s.close();
     }
+    assert.deepEqual(s.errors, [], `round ${n}`);
+    await s.close();
   }
 });
 
