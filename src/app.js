@@ -699,33 +699,723 @@ function initStartButton() {
 // ---- end of home view ----
 
 // ==== Progress view ====
-function initProgressView() {}
-function showProgress() {
-  showCenter("progress");
+// Today's summary and the past week, from the statistics record and the last-done times.
+var lastTracking = null;
+var lastDoneTimes = {};
+var detailsOpen = false;
+
+function initProgressView() {
+  document.getElementById("stats-back").addEventListener("click", function () {
+    showCenter("home");
+  });
+  document.getElementById("stats-details").addEventListener("click", function () {
+    setDetailsOpen(!detailsOpen);
+  });
 }
-function renderProgress() {}
+
+// The reply is JSON text; anything unreadable counts as a record without days.
+function parseTracking(reply) {
+  var record;
+  try {
+    record = parseReplyJson(reply);
+  } catch (e) {
+    record = null;
+  }
+  if (!isPlainObject(record)) return { days: {} };
+  return { days: isPlainObject(record.days) ? record.days : {} };
+}
+
+async function showProgress() {
+  try {
+    lastTracking = parseTracking(await invoke("get_tracking"));
+  } catch (e) {
+    lastTracking = { days: {} };
+  }
+  try {
+    var times = parseReplyJson(await invoke("get_last_done"));
+    lastDoneTimes = isPlainObject(times) ? times : {};
+  } catch (e) {
+    lastDoneTimes = {};
+  }
+  setDetailsOpen(false);
+  renderProgress();
+  replayDayBlockEntry();
+  showCenter("progress");
+  // Only a shown view scrolls.
+  document.getElementById("progress-view").scrollTop = 0;
+}
+
+// The day block slides in at every opening (from the top of the view), also when the view was
+// already shown.
+function replayDayBlockEntry() {
+  var block = document.querySelector("#progress-view .day-block");
+  block.style.animation = "none";
+  void block.offsetWidth;
+  block.style.animation = "";
+}
+
+// Hashes the seed's UTF-16 code units (h = h * 31 + c, wrapping at 2^32), so a day always
+// picks the same text.
+function stableIndex(seed, length) {
+  var h = 0;
+  var text = String(seed);
+  for (var i = 0; i < text.length; i++) h = (Math.imul(h, 31) + text.charCodeAt(i)) >>> 0;
+  return h % length;
+}
+
+function reminderMeta(key) {
+  var entry = findReminder(key);
+  if (entry) return { name: reminderName(entry), icon: entry.icon || "sparkles", color: entry.color };
+  return {
+    name: customNameFromKey(String(key)),
+    icon: "sparkles",
+    color: "var(--accent)",
+  };
+}
+
+function catalogueIndex(key) {
+  for (var i = 0; i < allReminders.length; i++) {
+    if (allReminders[i].key === key) return i;
+  }
+  return Infinity;
+}
+
+function formatDayText(date) {
+  var pad = function (n) {
+    return String(n).padStart(2, "0");
+  };
+  return String(date.getFullYear()).padStart(4, "0") + "-" + pad(date.getMonth() + 1) + "-" + pad(date.getDate());
+}
+
+// Counted at local noon, so a daylight-saving change on the way never skips or repeats a day.
+function dateOffset(n) {
+  var now = new Date();
+  return formatDayText(new Date(now.getFullYear(), now.getMonth(), now.getDate() - n, 12));
+}
+
+function dayLabel(n, dayText) {
+  if (n === 0) return t("today");
+  if (n === 1) return t("yesterday");
+  var parts = String(dayText).split("-").map(Number);
+  var date = new Date(parts[0], parts[1] - 1, parts[2]);
+  return date.toLocaleDateString(LOCALE[getLang()], { weekday: "short", day: "numeric", month: "short" });
+}
+
+// The done counts of a day record as [key, count] pairs in record order; anything that is
+// not a positive number counts as nothing.
+function doneEntries(dayRecord) {
+  if (!isPlainObject(dayRecord) || !isPlainObject(dayRecord.done)) return [];
+  return Object.keys(dayRecord.done)
+    .map(function (key) {
+      return [key, dayRecord.done[key]];
+    })
+    .filter(function (pair) {
+      return typeof pair[1] === "number" && isFinite(pair[1]) && pair[1] > 0;
+    });
+}
+
+function lastDoneOf(key) {
+  var v = hasOwn(lastDoneTimes, key) ? lastDoneTimes[key] : 0;
+  return typeof v === "number" && isFinite(v) ? v : 0;
+}
+
+function orderDayBlock(entries) {
+  return entries.slice().sort(function (a, b) {
+    if (b[1] !== a[1]) return b[1] - a[1];
+    var ta = lastDoneOf(a[0]);
+    var tb = lastDoneOf(b[0]);
+    if (tb !== ta) return tb - ta;
+    var ia = catalogueIndex(a[0]);
+    var ib = catalogueIndex(b[0]);
+    return ia === ib ? 0 : ia < ib ? -1 : 1;
+  });
+}
+
+function fillOnce(text, placeholder, value) {
+  return String(text).replace(placeholder, function () {
+    return value;
+  });
+}
+
+function renderDayBlock(today, dayText) {
+  var texts = dayblockTexts();
+  var ico = document.getElementById("day-block-ico");
+  var head;
+  var sub;
+  var icon;
+  var color;
+  var entries = orderDayBlock(doneEntries(today));
+  if (entries.length === 0) {
+    var late = new Date().getHours() >= 15;
+    var pairs = late ? texts.zeroLate : texts.zeroEarly;
+    var pair = pairs[stableIndex(dayText + (late ? "late" : "early"), pairs.length)];
+    head = pair[0];
+    sub = pair[1];
+    icon = late ? "moon" : "sun";
+    color = "var(--accent)";
+  } else {
+    var key = entries[0][0];
+    var meta = reminderMeta(key);
+    var builtIn = !isCustomKey(key) && hasOwn(texts.heads, key);
+    var textKey = builtIn ? key : "custom";
+    head = fillOnce(fillOnce(texts.heads[textKey], "{count}", timesLabel(entries[0][1])), "{title}", meta.name);
+    var subs = texts.subs[textKey];
+    sub = subs[stableIndex(dayText + key, subs.length)];
+    icon = meta.icon;
+    color = meta.color;
+  }
+  ico.className = "ti ti-" + icon + " day-block-ico";
+  ico.style.color = color;
+  document.getElementById("day-block-head").textContent = head;
+  document.getElementById("day-block-sub").textContent = sub;
+  var details = document.getElementById("stats-details");
+  details.classList.toggle("hidden", entries.length === 0);
+  document.getElementById("stats-details-label").textContent = texts.details;
+  if (entries.length === 0) setDetailsOpen(false);
+}
+
+function renderTodayDetails(today) {
+  var list = document.getElementById("today-stats-list");
+  list.textContent = "";
+  var entries = doneEntries(today).sort(function (a, b) {
+    return b[1] - a[1];
+  });
+  entries.forEach(function (pair) {
+    var meta = reminderMeta(pair[0]);
+    var row = document.createElement("div");
+    row.className = "stat-row";
+    var ico = document.createElement("i");
+    ico.className = "ti ti-" + meta.icon;
+    ico.style.color = meta.color;
+    var name = document.createElement("div");
+    name.className = "stat-name";
+    name.textContent = meta.name;
+    var count = document.createElement("div");
+    count.className = "stat-count";
+    var num = document.createElement("div");
+    num.className = "stat-num done";
+    num.textContent = String(pair[1]);
+    var lbl = document.createElement("div");
+    lbl.className = "stat-lbl";
+    lbl.textContent = t("done");
+    count.append(num, lbl);
+    row.append(ico, name, count);
+    list.appendChild(row);
+  });
+}
+
+function dayTotal(dayRecord) {
+  return doneEntries(dayRecord).reduce(function (sum, pair) {
+    return sum + pair[1];
+  }, 0);
+}
+
+function renderWeek(days) {
+  var list = document.getElementById("week-stats-list");
+  list.textContent = "";
+  var week = [];
+  for (var n = 0; n < 7; n++) {
+    var dayText = dateOffset(n);
+    week.push({ n: n, dayText: dayText, total: dayTotal(days[dayText]) });
+  }
+  var scale = Math.max.apply(null, week.map(function (d) {
+    return d.total;
+  }).concat([1]));
+  week.forEach(function (d) {
+    var row = document.createElement("div");
+    row.className = "week-row";
+    var label = document.createElement("div");
+    label.className = "week-day";
+    label.textContent = dayLabel(d.n, d.dayText);
+    var bar = document.createElement("div");
+    bar.className = "week-bar";
+    var fill = document.createElement("div");
+    fill.className = "week-fill";
+    fill.style.width = Math.round((d.total / scale) * 100) + "%";
+    bar.appendChild(fill);
+    var total = document.createElement("div");
+    total.className = "week-total";
+    var num = document.createElement("b");
+    num.textContent = String(d.total);
+    total.append(num, " " + t("done"));
+    row.append(label, bar, total);
+    list.appendChild(row);
+  });
+}
+
+function renderProgress() {
+  var days = lastTracking && isPlainObject(lastTracking.days) ? lastTracking.days : {};
+  var dayText = dateOffset(0);
+  var today = hasOwn(days, dayText) ? days[dayText] : {};
+  renderDayBlock(today, dayText);
+  renderTodayDetails(today);
+  renderWeek(days);
+}
+
+function setDetailsOpen(open) {
+  detailsOpen = !!open;
+  document.getElementById("today-stats-wrap").classList.toggle("open", detailsOpen);
+  document.getElementById("stats-details").classList.toggle("open", detailsOpen);
+}
 // ---- end of progress view ----
 
 // ==== Settings panel and language ====
-function detectLang() {
-  return getLang();
+// Every row shows its value as a chip that steps on a click, or as a switch; each change goes
+// to the native side at once. The chips and switches are the page's only copy of these values.
+var durationOptions = [3, 5, 8, 10];
+var positionOptions = ["top-right", "top-left", "bottom-right", "bottom-left"];
+var sizeOptions = ["small", "medium", "large"];
+var snoozeOptions = [2, 5, 10];
+var idleMinOptions = [3, 5, 10, 15];
+var volumeOptions = [0.25, 0.5, 1.0];
+var LANG_ORDER = ["nl", "en", "es"];
+var LEGACY_POS = {
+  Rechtsboven: "top-right",
+  Linksboven: "top-left",
+  Rechtsonder: "bottom-right",
+  Linksonder: "bottom-left",
+};
+var PREVIEW_COOLDOWN_MS = 1500;
+
+// A dependent row (or element, for the day chips) and the switch it hangs on.
+var DEPENDENT_ROWS = [
+  { inside: "setting-idle-min", on: "setting-idle" },
+  { inside: "setting-volume", on: "setting-sound" },
+  { inside: "sched-start-h", on: "setting-schedule" },
+  { inside: "sched-end-h", on: "setting-schedule" },
+  { self: "sched-days", on: "setting-schedule" },
+];
+
+function isLangCode(code) {
+  return LANG_ORDER.indexOf(code) >= 0;
 }
-function initSettingsPanel() {}
-function initDefaultSettingValues() {}
-function applySavedPopupValues(saved) {}
-function applySavedSwitches(saved) {}
-function setAutostartSwitch(on) {}
-function syncDependentRows() {}
+
+function detectLang() {
+  var stored = null;
+  try {
+    stored = window.localStorage.getItem("wempo_lang");
+  } catch (e) {
+    stored = null;
+  }
+  if (isLangCode(stored)) return stored;
+  var tag = String(navigator.language || "en").toLowerCase().split("-")[0];
+  return isLangCode(tag) ? tag : "en";
+}
+
+function normalizePos(value) {
+  if (positionOptions.indexOf(value) >= 0) return value;
+  if (hasOwn(LEGACY_POS, value)) return LEGACY_POS[value];
+  return "top-right";
+}
+
+function volumeKeyFor(volume) {
+  if (volume <= 0.3) return "vol.soft";
+  if (volume >= 0.8) return "vol.loud";
+  return "vol.medium";
+}
+
+function setChip(id, attr, value, text) {
+  var chip = document.getElementById(id);
+  chip.setAttribute(attr, String(value));
+  chip.textContent = text;
+}
+
+function setDurationValue(secs) {
+  setChip("setting-duration", "data-secs", secs, secs + " " + t("sec"));
+}
+function setPositionValue(pos) {
+  setChip("setting-position", "data-pos", pos, t("pos." + pos));
+}
+function setSizeValue(size) {
+  var value = sizeOptions.indexOf(size) >= 0 ? size : "medium";
+  setChip("setting-size", "data-size", value, t("size." + value));
+}
+function setSnoozeValue(minutes) {
+  setChip("setting-snooze", "data-min", minutes, minutes + " " + t("min"));
+}
+function setIdleValue(minutes) {
+  setChip("setting-idle-min", "data-min", minutes, minutes + " " + t("min"));
+}
+function setVolumeValue(volume) {
+  setChip("setting-volume", "data-vol", volume, t(volumeKeyFor(volume)));
+}
+function setLanguageValue() {
+  document.getElementById("setting-language").textContent = LANG_NAMES[getLang()];
+}
+
+// The stepping chips: what each holds, how it shows a value, what it sends.
+var SETTING_CHIPS = [
+  { id: "setting-duration", attr: "data-secs", options: durationOptions, whole: true, fallback: 5,
+    show: setDurationValue, command: "set_popup_duration", arg: "secs" },
+  { id: "setting-position", attr: "data-pos", options: positionOptions, whole: false, fallback: "top-right",
+    show: setPositionValue, command: "set_popup_position", arg: "position" },
+  { id: "setting-size", attr: "data-size", options: sizeOptions, whole: false, fallback: "medium",
+    show: setSizeValue, command: "set_popup_size", arg: "size" },
+  { id: "setting-snooze", attr: "data-min", options: snoozeOptions, whole: true, fallback: 5,
+    show: setSnoozeValue, command: "set_snooze_duration", arg: "minutes" },
+  { id: "setting-idle-min", attr: "data-min", options: idleMinOptions, whole: true, fallback: 5,
+    show: setIdleValue, command: "set_idle_minutes", arg: "minutes" },
+];
+
+function readChip(chip) {
+  var raw = document.getElementById(chip.id).getAttribute(chip.attr);
+  if (!chip.whole) return raw || "";
+  var n = Number(raw);
+  return raw !== null && raw !== "" && Number.isInteger(n) ? n : NaN;
+}
+
+function nextOption(options, current) {
+  var i = options.indexOf(current);
+  return i < 0 ? options[0] : options[(i + 1) % options.length];
+}
+
+function nextVolume(current) {
+  var i = volumeOptions.indexOf(current);
+  return i < 0 ? 1.0 : volumeOptions[(i + 1) % volumeOptions.length];
+}
+
+function stepChip(chip) {
+  var next = nextOption(chip.options, readChip(chip));
+  chip.show(next);
+  var args = {};
+  args[chip.arg] = next;
+  return invoke(chip.command, args).catch(ignoreRejection);
+}
+
+function stepVolume() {
+  var next = nextVolume(parseFloat(document.getElementById("setting-volume").getAttribute("data-vol")));
+  setVolumeValue(next);
+  return invoke("set_sound_volume", { volume: next }).catch(ignoreRejection);
+}
+
+function stepLanguage() {
+  var next = nextOption(LANG_ORDER, getLang());
+  setLang(next);
+  return invoke("set_language", { lang: next }).catch(ignoreRejection).then(applyLanguage);
+}
+
+function setSwitch(el, on) {
+  el.classList.toggle("on", on);
+  el.classList.toggle("off", !on);
+}
+
+function switchIsOn(id) {
+  var el = document.getElementById(id);
+  return !!el && el.classList.contains("on");
+}
+
+// What a switch sends; the schedule switch has its own handler and sends nothing here.
+var SWITCH_COMMANDS = {
+  "setting-sound": "set_sound",
+  "setting-darkmode": "set_dark_mode",
+  "setting-autostart": "set_autostart",
+  "setting-idle": "set_idle_pause",
+  "setting-fullscreen": "set_fullscreen_pause",
+};
+
+async function onSwitchClick(el) {
+  var on = !el.classList.contains("on");
+  setSwitch(el, on);
+  syncDependentRows();
+  var command = SWITCH_COMMANDS[el.id];
+  if (!command) return;
+  try {
+    await invoke(command, { enabled: on });
+  } catch (e) {
+    // A start at sign-in that could not be registered or removed shows the old state again;
+    // every other switch keeps what the user chose.
+    if (el.id === "setting-autostart") setSwitch(el, !el.classList.contains("on"));
+    return;
+  }
+  // The theme follows only once the native side (which themes the popup too) has it.
+  if (el.id === "setting-darkmode") document.body.classList.toggle("dark", on);
+}
+
+function previewPopup() {
+  var btn = document.getElementById("test-popup-btn");
+  btn.disabled = true;
+  setTimeout(function () {
+    btn.disabled = false;
+  }, PREVIEW_COOLDOWN_MS);
+  return invoke("test_popup").catch(ignoreRejection);
+}
+
+function initSettingsPanel() {
+  SETTING_CHIPS.forEach(function (chip) {
+    document.getElementById(chip.id).addEventListener("click", function () {
+      stepChip(chip);
+    });
+  });
+  document.getElementById("setting-volume").addEventListener("click", stepVolume);
+  document.getElementById("setting-language").addEventListener("click", stepLanguage);
+  document.querySelectorAll(".s-toggle").forEach(function (el) {
+    el.addEventListener("click", function () {
+      onSwitchClick(el);
+    });
+  });
+  document.getElementById("test-popup-btn").addEventListener("click", previewPopup);
+}
+
+function initDefaultSettingValues() {
+  setDurationValue(5);
+  setPositionValue("top-right");
+  setSizeValue("medium");
+  setSnoozeValue(5);
+  setIdleValue(5);
+  setVolumeValue(0.5);
+  syncDependentRows();
+}
+
+// A stored value of the wrong type stops the load (the caller reports it); a missing one is skipped.
+function savedValue(saved, key, type) {
+  if (!isPlainObject(saved)) throw new TypeError("saved settings are not a record");
+  var value = saved[key];
+  if (value === undefined || value === null) return undefined;
+  if (typeof value !== type || (type === "number" && !isFinite(value))) {
+    throw new TypeError("saved " + key + " is not a " + type);
+  }
+  return value;
+}
+
+function savedWhole(saved, key) {
+  var value = savedValue(saved, key, "number");
+  if (value !== undefined && !Number.isInteger(value)) throw new TypeError("saved " + key + " is not whole");
+  return value;
+}
+
+function applySavedPopupValues(saved) {
+  var duration = savedWhole(saved, "popup_duration");
+  if (duration) setDurationValue(duration);
+  var position = savedValue(saved, "popup_position", "string");
+  if (position) setPositionValue(normalizePos(position));
+  setSizeValue(savedValue(saved, "popup_size", "string") || "medium");
+  setSnoozeValue(savedWhole(saved, "snooze_duration") || 5);
+  setIdleValue(savedWhole(saved, "idle_minutes") || 5);
+  var volume = savedValue(saved, "sound_volume", "number");
+  if (volume) setVolumeValue(volume);
+}
+
+function applySavedSwitches(saved) {
+  if (savedValue(saved, "dark_mode", "boolean") === true) {
+    setSwitch(document.getElementById("setting-darkmode"), true);
+    document.body.classList.add("dark");
+  }
+  if (savedValue(saved, "sound_enabled", "boolean") === true) setSwitch(document.getElementById("setting-sound"), true);
+  if (savedValue(saved, "idle_pause", "boolean") === true) setSwitch(document.getElementById("setting-idle"), true);
+  syncDependentRows();
+  if (savedValue(saved, "fullscreen_pause", "boolean") === true) {
+    setSwitch(document.getElementById("setting-fullscreen"), true);
+  }
+}
+
+function setAutostartSwitch(on) {
+  if (on === true) setSwitch(document.getElementById("setting-autostart"), true);
+}
+
+// The row that holds an element: the child of its section.
+function settingsRowOf(el) {
+  while (el && el.parentElement && !el.parentElement.classList.contains("sv-section")) el = el.parentElement;
+  return el && el.parentElement ? el : null;
+}
+
+function syncDependentRows() {
+  DEPENDENT_ROWS.forEach(function (dep) {
+    var el = dep.self ? document.getElementById(dep.self) : settingsRowOf(document.getElementById(dep.inside));
+    if (el) el.classList.toggle("disabled", !switchIsOn(dep.on));
+  });
+}
+
+// Shows every chip again from its own attribute; unreadable, empty or zero values show the default.
+function reshowSettingChips() {
+  SETTING_CHIPS.forEach(function (chip) {
+    var value = readChip(chip);
+    chip.show(value ? value : chip.fallback);
+  });
+  var volume = parseFloat(document.getElementById("setting-volume").getAttribute("data-vol"));
+  setVolumeValue(volume ? volume : 0.5);
+}
+
+function isShown(id, shownClass) {
+  var el = document.getElementById(id);
+  if (!el) return false;
+  return shownClass ? el.classList.contains(shownClass) : !el.classList.contains("hidden");
+}
+
 function applyLanguage() {
   applyStatic();
+  document.documentElement.lang = getLang();
+  setLanguageValue();
+  setHomeTexts();
+  setQuote();
+  reshowSettingChips();
+  setCustomInterval(customIntervalSecs());
+  updateCustomPreview();
+  document.getElementById("custom-save").textContent = t(editingKey ? "save" : "add");
+  renderSchedDays();
+  renderPool();
+  renderActiveList();
+  renderTodayList();
+  if (isShown("progress-view")) renderProgress();
+  if (currentInfoKey !== null && isShown("info-overlay")) populateInfoCard(currentInfoKey);
+  if (isShown("tour")) {
+    renderTourText();
+    positionTour();
+  }
+  if (isShown("update-bar", "show")) showUpdateBar();
 }
 // ---- end of settings panel ----
 
 // ==== Custom reminder form ====
-function initCustomForm() {}
-function openCustomForm(key) {}
-function updateCustomPreview() {}
-function setCustomInterval(secs) {}
+// The user's own reminders: a title, an optional extra line and an interval. The page makes the
+// key from the title; the same form edits an existing one (texts and interval, never the key).
+var CUSTOM_DEFAULT_SECS = 1800;
+var REVEAL_MS = 440;
+var editingKey = null;
+var customSavePending = false;
+
+function customFormIsOpen() {
+  return document.getElementById("custom-form").getAttribute("data-open") === "1";
+}
+
+function initCustomForm() {
+  var title = document.getElementById("custom-title");
+  var sub = document.getElementById("custom-sub");
+  document.getElementById("add-custom-btn").addEventListener("click", function () {
+    if (customFormIsOpen()) closeCustomForm();
+    else openCustomForm();
+  });
+  [title, sub].forEach(function (field) {
+    field.addEventListener("input", updateCustomPreview);
+    field.addEventListener("keydown", function (e) {
+      if (e.isComposing) return;
+      if (e.key === "Enter") {
+        e.preventDefault();
+        saveCustomReminder();
+      } else if (e.key === "Escape") {
+        e.preventDefault();
+        e.stopPropagation();
+        closeCustomForm();
+      }
+    });
+  });
+  document.getElementById("custom-interval").addEventListener("click", stepCustomInterval);
+  document.getElementById("custom-cancel").addEventListener("click", closeCustomForm);
+  document.getElementById("custom-save").addEventListener("click", saveCustomReminder);
+  setCustomInterval(CUSTOM_DEFAULT_SECS);
+  updateCustomPreview();
+}
+
+function customIntervalSecs() {
+  var secs = Number(document.getElementById("custom-interval").getAttribute("data-secs"));
+  return Number.isInteger(secs) && secs > 0 ? secs : CUSTOM_DEFAULT_SECS;
+}
+
+function setCustomInterval(secs) {
+  var el = document.getElementById("custom-interval");
+  el.setAttribute("data-secs", String(secs));
+  el.textContent = getIntervalLabel(secs);
+}
+
+function stepCustomInterval() {
+  setCustomInterval(nextInterval(customIntervalSecs()));
+}
+
+function updateCustomPreview() {
+  var title = document.getElementById("custom-title").value.trim();
+  var sub = document.getElementById("custom-sub").value.trim();
+  var cpTitle = document.getElementById("cp-title");
+  cpTitle.textContent = title || t("customWhatPh");
+  cpTitle.classList.toggle("empty", !title);
+  document.getElementById("cp-sub").textContent = sub || t("ownReminderDefault");
+  document.getElementById("custom-save").disabled = !title;
+}
+
+function openCustomForm(key) {
+  // Only custom reminders are edited here; anything else opens an empty form.
+  var entry = isCustomKey(key) ? findReminder(key) : null;
+  editingKey = entry ? entry.key : null;
+  var title = document.getElementById("custom-title");
+  title.value = entry ? reminderName(entry) : "";
+  var sub = entry && entry.sub && entry.sub !== t("ownReminderDefault") ? entry.sub : "";
+  document.getElementById("custom-sub").value = sub;
+  setCustomInterval(entry ? intervalOf(entry.key) : CUSTOM_DEFAULT_SECS);
+  document.getElementById("custom-save").textContent = t(entry ? "save" : "add");
+  updateCustomPreview();
+  var form = document.getElementById("custom-form");
+  showSoft(form, "flex");
+  title.focus({ preventScroll: true });
+  revealInPanel(form, document.getElementById("pool-panel"));
+}
+
+function closeCustomForm() {
+  hideSoft(document.getElementById("custom-form"));
+  editingKey = null;
+  document.getElementById("custom-save").textContent = t("add");
+}
+
+// Keeps the unfolding form in view: for the length of the unfold, scroll the panel a part of
+// the way toward the form's bottom edge on every frame.
+function revealInPanel(el, panel) {
+  var start = performance.now();
+  function step() {
+    var overflow = el.getBoundingClientRect().bottom + 14 - panel.getBoundingClientRect().bottom;
+    if (overflow > 0) panel.scrollTop += reducedMotion ? overflow : Math.ceil(overflow * 0.35);
+    if (performance.now() - start < REVEAL_MS) requestAnimationFrame(step);
+  }
+  requestAnimationFrame(step);
+}
+
+// Lower-cased without regard to the locale; every run of what is neither a letter nor a number
+// becomes one "_", none at the ends.
+function customSlug(title) {
+  return String(title)
+    .toLowerCase()
+    .replace(/[^\p{L}\p{N}]+/gu, "_")
+    .replace(/^_+|_+$/g, "");
+}
+
+function newCustomKey(title) {
+  var base = "custom_" + customSlug(title);
+  if (!findReminder(base)) return base;
+  for (var n = 2; ; n++) {
+    if (!findReminder(base + "_" + n)) return base + "_" + n;
+  }
+}
+
+async function saveCustomReminder() {
+  var title = document.getElementById("custom-title").value.trim();
+  if (!title || customSavePending) return;
+  var sub = document.getElementById("custom-sub").value.trim();
+  var secs = customIntervalSecs();
+  var key = editingKey || newCustomKey(title);
+  var editing = !!editingKey;
+  var args = { name: key, title: title, subtitle: sub || t("ownReminderDefault"), interval: secs };
+  customSavePending = true;
+  try {
+    await invoke(editing ? "update_custom_reminder" : "add_custom_reminder", args);
+  } catch (e) {
+    // The form stays open with what the user typed; nothing changed.
+    return;
+  } finally {
+    customSavePending = false;
+  }
+  if (editing) {
+    var entry = findReminder(key);
+    // Deleted while the reply was on its way: nothing left to update.
+    if (entry) {
+      entry.name = title;
+      entry.sub = sub;
+      defaultIntervals[key] = secs;
+    }
+  } else {
+    allReminders.push({ key: key, name: title, sub: sub, color: CUSTOM_COLOR, icon: CUSTOM_ICON });
+    defaultIntervals[key] = secs;
+    if (activeKeys.indexOf(key) < 0) activeKeys.push(key);
+  }
+  renderPool();
+  renderActiveList();
+  closeCustomForm();
+}
 // ---- end of custom reminder form ----
 
 // ==== Work-hours schedule ====
