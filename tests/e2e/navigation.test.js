@@ -46,7 +46,9 @@ test('the four ways off the page, and a new window, leave the window on its page
       'a new window': `String(window.open('${foreign.origin}/open'))`,
     };
     const pagesBefore = (await app.targets()).filter((t) => t.type === 'page').length;
+    const problems = [];
     for (const [way, script] of Object.entries(ways)) {
+      foreign.hits.length = 0;
       await app.evaluate('main', 'window.__e2e_marker = 42');
       await app.evaluate('main', script);
       // Give a navigation every chance to happen: it would reach the foreign
@@ -57,15 +59,24 @@ test('the four ways off the page, and a new window, leave the window on its page
         const off = targets.find((t) => t.type === 'page' && !String(t.url).startsWith('wempo://localhost/'));
         return off ? `a page went to ${off.url}` : null;
       }, { timeout: 3000, what: 'a navigation' }).catch(() => null);
-      assert.equal(left, null, `${way}: ${left}`);
-      assert.equal(await app.evaluate('main', 'location.href'), 'wempo://localhost/index.html', way);
-      assert.equal(await app.evaluate('main', 'window.__e2e_marker'), 42, `${way}: the page was not replaced`);
-      assert.equal(await app.evaluate('main', '!!window.__WEMPO__'), true, way);
+      const state = await app.evaluate('main', '[location.href, window.__e2e_marker, !!window.__WEMPO__]')
+        .catch((e) => [String(e)]);
+      if (left || JSON.stringify(state) !== JSON.stringify(['wempo://localhost/index.html', 42, true])) {
+        problems.push(`${way}: ${left || 'page replaced'} (${JSON.stringify(state)})`);
+        // Back to the page, so the next way starts from it.
+        const back = await (async () => {
+          const client = await app.cdp('main');
+          await client.Page.navigate({ url: 'wempo://localhost/index.html' });
+          await app.waitFor(() => app.evaluate('main', "document.readyState === 'complete' && !!window.__WEMPO__"),
+                            { what: 'the page back' });
+        })().then(() => true, (e) => { problems.push(`after ${way}: ${e.message}`); return false; });
+        if (!back) break;
+      }
     }
-    assert.deepEqual(foreign.hits, []);
+    assert.deepEqual(problems, []);
     assert.equal((await app.targets()).filter((t) => t.type === 'page').length, pagesBefore, 'no window opened');
     // The page still reaches the program.
-    assert.equal(await app.evaluate('main', "window.__WEMPO__.invoke_command('is_active')"), false);
+    assert.equal(await app.evaluate('main', "window.__WEMPO__.invoke_command('is_active', {})"), false);
   } finally {
     await app.stop();
     foreign.srv.close();

@@ -98,9 +98,9 @@ std::size_t policy_position(std::string_view html) {
         std::size_t name_end = 1;
         while (name_end < rest.size() && std::isalnum(static_cast<unsigned char>(rest[name_end]))) ++name_end;
         const std::string name = lower(rest.substr(1, name_end - 1));
-        const bool name_ends = name_end < rest.size() &&
-                               (rest[name_end] == '>' || rest[name_end] == '/' ||
-                                std::isspace(static_cast<unsigned char>(rest[name_end])));
+        const bool name_ends =
+            name_end < rest.size() && (rest[name_end] == '>' || rest[name_end] == '/' ||
+                                       std::isspace(static_cast<unsigned char>(rest[name_end])));
         if ((name != "html" && name != "head") || !name_ends) return pos;
         // The end of the start tag, stepping over quoted attribute values.
         std::size_t i = name_end;

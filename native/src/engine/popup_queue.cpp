@@ -56,8 +56,8 @@ void queue_popup(Shell& shell, QueuedPopupKind kind, std::function<void()> show)
         std::lock_guard<std::mutex> g(q.mutex);
         if (kind == QueuedPopupKind::Preview) {
             std::erase_if(q.waiting, of_kind(kind));
-        } else if (static_cast<std::size_t>(std::count_if(q.waiting.begin(), q.waiting.end(), of_kind(kind))) >=
-                   kMaxWaitingOncePopups) {
+        } else if (static_cast<std::size_t>(std::count_if(q.waiting.begin(), q.waiting.end(),
+                                                          of_kind(kind))) >= kMaxWaitingOncePopups) {
             q.waiting.erase(std::find_if(q.waiting.begin(), q.waiting.end(), of_kind(kind)));
             std::fprintf(stderr, "too many one-time popups waiting: the oldest waiting one is dropped\n");
         }

@@ -131,7 +131,8 @@ TEST(PopupQueue, KeepsTheNewestOneTimePopupsAndSaysWhatItDrops) {
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(count_calls(h, "spawn_thread"), 1u);
     EXPECT_EQ(waiting_popup_count(), kMaxWaitingOncePopups);
-    EXPECT_EQ(static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n')), asked - kMaxWaitingOncePopups)
+    EXPECT_EQ(static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n')),
+              asked - kMaxWaitingOncePopups)
         << errors;
     EXPECT_NE(errors.find("oldest"), std::string::npos) << errors;
 

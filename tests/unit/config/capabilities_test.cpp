@@ -91,9 +91,10 @@ TEST(CapabilityTable, GrantsTheCoreSetToBothAndTheRestToMain) {
 TEST(CapabilityTable, GrantsNoWindowOperationToEitherPage) {
     // Showing, hiding, moving, resizing and closing windows, the application's
     // included, is the native side's alone; pages may only ask.
-    const char* const verbs[] = {"show",     "hide",          "close",       "destroy",        "set_",
-                                 "minimize", "maximize",      "unmaximize",  "unminimize",     "center",
-                                 "create",   "start_dragging", "start_resize", "toggle_maximize", "request_user_attention"};
+    const char* const verbs[] = {
+        "show",     "hide",           "close",        "destroy",         "set_",
+        "minimize", "maximize",       "unmaximize",   "unminimize",      "center",
+        "create",   "start_dragging", "start_resize", "toggle_maximize", "request_user_attention"};
     const CapabilityTable table = build_capability_table();
     for (const auto& [op, windows] : table.allowed) {
         const std::string group = op.substr(0, op.find(':'));

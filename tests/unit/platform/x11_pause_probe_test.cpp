@@ -147,7 +147,8 @@ public:
 
     void set_cardinals(Window w, const char* property, const std::vector<long>& values) {
         XChangeProperty(display, w, atom(property), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+                        reinterpret_cast<const unsigned char*>(values.data()),
+                        static_cast<int>(values.size()));
     }
 
     // Where the window manager put the window and its size, in root coordinates.
@@ -178,8 +179,9 @@ public:
     // moving; then the same answer over a third of a second. Whatever it
     // answers then is the test's result, so a wrong answer is never waited out.
     bool steady_answer(Window w) {
-        wait_until([&] { return manages_any({w}) && active_window() == w && has_property(w, "_NET_FRAME_EXTENTS"); },
-                   5s);
+        wait_until(
+            [&] { return manages_any({w}) && active_window() == w && has_property(w, "_NET_FRAME_EXTENTS"); },
+            5s);
         std::vector<int> last_place;
         int still = 0;
         wait_until(

@@ -22,7 +22,9 @@ QString user_id() {
 #endif
 }
 
-QString instance_name(const std::string& identifier) { return QString::fromStdString(identifier) + "-" + user_id(); }
+QString instance_name(const std::string& identifier) {
+    return QString::fromStdString(identifier) + "-" + user_id();
+}
 
 QString socket_path_for(const std::string& identifier) {
     const QString name = instance_name(identifier);
