@@ -5,8 +5,9 @@
 //   - at most one preview waits; a newer one takes its place;
 //   - at most kMaxWaitingOncePopups one-time popups wait; beyond that the
 //     oldest waiting one is dropped, with one line on the error stream;
-//   - a stop of the reminders drops every waiting popup (the one on screen
-//     ends by its own rules);
+//   - a stop of the reminders drops every waiting popup; the one the thread
+//     has already taken (on screen, or waiting for its turn and the gap)
+//     follows the popup sequence's own rules;
 //   - when the popup thread cannot be started, the popup is dropped with one
 //     line on the error stream; the program goes on.
 #include <cstddef>
