@@ -42,6 +42,7 @@ public:
     std::vector<std::string> process_arguments() override { return {}; }
     std::shared_ptr<TivoloState> lookup_app_state() override { return nullptr; }
     void spawn_thread(std::function<void()>) override {}
+    bool try_spawn_thread(std::function<void()>) override { return false; }
     void exit_app(int) override {}
 
 private:

@@ -16,6 +16,7 @@
 #include "commands/dispatcher.h"
 #include "core/catalogue.h"
 #include "core/data_files.h"
+#include "engine/popup_queue.h"
 #include "engine/tray_handles.h"
 #include "fake_shell.h"
 
@@ -58,6 +59,7 @@ void run_input(std::string_view input) {
     fs::remove(tracking);
 
     reset_process_tables();
+    reset_popup_queue();
     reset_tray_handles();
     testing::FakeShell shell;
     auto state = make_default_state();

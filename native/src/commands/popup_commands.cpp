@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/day_stats.h"
+#include "engine/popup_queue.h"
 #include "engine/popup_window.h"
 
 namespace wempo {
@@ -64,10 +65,10 @@ void handle_test_popup(Request& request) {
     Shell& shell = request.shell;
     Flag dismissed = state->popup_dismissed;
     // The look is read now, so a later change is not seen by a popup still
-    // waiting; the popup waits for its turn on a thread of its own, the main
+    // waiting; the popup waits for its turn on the popup thread, the main
     // thread never does.
-    shell.spawn_thread(
-        [&shell, texts, look, dismissed] { test_popup_thread_body(shell, texts, look, dismissed); });
+    queue_popup(shell, QueuedPopupKind::Preview,
+                [&shell, texts, look, dismissed] { test_popup_thread_body(shell, texts, look, dismissed); });
     request.resolve_none();
 }
 
@@ -89,9 +90,10 @@ void handle_show_once_popup(Request& request) {
     PopupLook look = read_popup_look(*state);
     Flag dismissed = state->popup_dismissed;
     Flag active = state->active;
-    shell.spawn_thread([&shell, t = std::move(*title), s = std::move(*subtitle), look, dismissed, active] {
-        once_popup_thread_body(shell, t, s, look, dismissed, active);
-    });
+    queue_popup(shell, QueuedPopupKind::Once,
+                [&shell, t = std::move(*title), s = std::move(*subtitle), look, dismissed, active] {
+                    once_popup_thread_body(shell, t, s, look, dismissed, active);
+                });
     request.resolve_none();
 }
 

@@ -6,10 +6,6 @@
 namespace wempo {
 namespace {
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 bool starts_with(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
@@ -62,6 +58,65 @@ std::string by_extension(std::string_view ext) {
     return "application/octet-stream";
 }
 
+// Where the policy element goes: right after the head's start tag. Comments,
+// the doctype and the html start tag before it are stepped over; when the
+// page begins its content first (any other tag, or text), the browser opens
+// the head by itself, so the element goes right there.
+std::size_t policy_position(std::string_view html) {
+    std::size_t pos = 0;
+    while (pos < html.size()) {
+        if (std::isspace(static_cast<unsigned char>(html[pos]))) {
+            ++pos;
+            continue;
+        }
+        if (html[pos] != '<') return pos;
+        const std::string_view rest = html.substr(pos);
+        if (starts_with(rest, "<!--")) {
+            // "<!-->" and "<!--->" are whole comments too.
+            std::size_t end = std::string_view::npos;
+            if (starts_with(rest.substr(4), ">"))
+                end = 4;
+            else if (starts_with(rest.substr(4), "->"))
+                end = 5;
+            else if (auto close = rest.find("-->", 4); close != std::string_view::npos)
+                end = close + 2;
+            // An unclosed comment swallows the rest: the element goes before it.
+            if (end == std::string_view::npos) return pos;
+            pos += end + 1;
+            continue;
+        }
+        if (starts_with(rest, "<!") || starts_with(rest, "<?")) {
+            const std::size_t close = rest.find('>');
+            if (close == std::string_view::npos) return pos;
+            pos += close + 1;
+            continue;
+        }
+        std::size_t name_end = 1;
+        while (name_end < rest.size() && std::isalnum(static_cast<unsigned char>(rest[name_end]))) ++name_end;
+        const std::string name = lower(rest.substr(1, name_end - 1));
+        const bool name_ends =
+            name_end < rest.size() && (rest[name_end] == '>' || rest[name_end] == '/' ||
+                                       std::isspace(static_cast<unsigned char>(rest[name_end])));
+        if ((name != "html" && name != "head") || !name_ends) return pos;
+        // The end of the start tag, stepping over quoted attribute values.
+        std::size_t i = name_end;
+        char quote = 0;
+        for (; i < rest.size(); ++i) {
+            if (quote != 0) {
+                if (rest[i] == quote) quote = 0;
+            } else if (rest[i] == '"' || rest[i] == '\'') {
+                quote = rest[i];
+            } else if (rest[i] == '>') {
+                break;
+            }
+        }
+        if (i >= rest.size()) return pos;
+        pos += i + 1;
+        if (name == "head") return pos;
+    }
+    return pos;
+}
+
 }  // namespace
 
 std::string resolve_asset_path(std::string_view url_path, const std::set<std::string>& paths) {
@@ -94,22 +149,7 @@ std::string with_security_policy(std::string_view html, std::string_view policy)
     }
     const std::string element = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escaped + "\">";
 
-    // After the opening <head ...> tag; without a head, after the doctype.
-    const std::string low = lower(html);
-    std::size_t at = std::string::npos;
-    for (std::size_t pos = low.find("<head"); pos != std::string::npos; pos = low.find("<head", pos + 1)) {
-        char next = pos + 5 < low.size() ? low[pos + 5] : '\0';
-        if (next == '>' || std::isspace(static_cast<unsigned char>(next))) {
-            auto close = low.find('>', pos);
-            if (close != std::string::npos) at = close + 1;
-            break;
-        }
-    }
-    if (at == std::string::npos && starts_with(low, "<!doctype")) {
-        auto close = low.find('>');
-        if (close != std::string::npos) at = close + 1;
-    }
-    if (at == std::string::npos) at = 0;
+    const std::size_t at = policy_position(html);
     std::string out(html);
     out.insert(at, element);
     return out;

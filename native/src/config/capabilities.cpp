@@ -11,9 +11,9 @@ void add_group(std::set<std::string>& out, const char* group, std::initializer_l
 
 std::set<std::string> make_core_default() {
     std::set<std::string> ops;
-    add_group(
-        ops, "app",
-        {"version", "name", "identifier", "runtime_version", "default_window_icon", "show", "hide", "theme"});
+    add_group(ops, "app",
+              // No show or hide: no page may show or hide a window, the application's included.
+              {"version", "name", "identifier", "runtime_version", "default_window_icon", "theme"});
     add_group(ops, "event", {"emit", "emit_to", "listen", "unlisten"});
     add_group(ops, "image", {"new", "from_bytes", "from_path", "rgba", "size"});
     add_group(ops, "menu",

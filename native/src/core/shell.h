@@ -111,8 +111,12 @@ public:
     // Process.
     virtual std::vector<std::string> process_arguments() = 0;
     virtual std::shared_ptr<TivoloState> lookup_app_state() = 0;
-    // Starts a detached thread with the platform's default stack size.
+    // Starts a detached thread with the platform's default stack size. For the
+    // threads the program cannot run without: a failure ends the program.
     virtual void spawn_thread(std::function<void()> body) = 0;
+    // The same for a thread the program can do without; false when it could
+    // not be started (nothing is printed and the program goes on).
+    virtual bool try_spawn_thread(std::function<void()> body) = 0;
     virtual void exit_app(int code) = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/main_window.h"
+#include "engine/popup_queue.h"
 #include "engine/tray.h"
 #include "engine/tray_handles.h"
 
@@ -58,6 +59,8 @@ void handle_tray_menu_event(Shell& shell, const std::string& id) {
 void stop_reminders(Shell& shell, TivoloState& state) {
     state.active->store(false);
     next_due().set(std::nullopt);
+    // A preview that waits would still be shown; nothing waiting is wanted now.
+    drop_waiting_popups();
     if (shell.find_window("popup")) {
         shell.run_window_script("popup", "hidePopupAnim()");
         shell.hide_window("popup");

@@ -1,7 +1,11 @@
 // Full-screen test on Linux, from the window manager's EWMH hints: the active
 // window counts when the window manager says it is full screen, or when it has
-// no frame and covers its whole monitor. Desktop and dock windows never count.
-// Whatever cannot be read means "not full screen".
+// no frame, is not maximised and covers its whole monitor. A title bar never
+// counts, the window manager's or one the program draws itself: such programs
+// (browsers, GNOME programs) ask for no frame and, maximised on a monitor
+// without a panel, cover it like a full-screen window would. Their drawn
+// shadows (_GTK_FRAME_EXTENTS) are not part of what they cover. Desktop and
+// dock windows never count. Whatever cannot be read means "not full screen".
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -138,6 +142,19 @@ Rect nearest_monitor(Display* display, const Rect& w) {
     return best;
 }
 
+// The part of the window the program draws on, without the shadow margins
+// it declares (left, right, top, bottom).
+Rect without_drawn_shadows(Display* display, Window window, Rect r) {
+    auto extents = read_property(display, window, atom(display, "_GTK_FRAME_EXTENTS"), XA_CARDINAL);
+    if (!extents || extents->size() < 4) return r;
+    const auto margin = [](unsigned long v) { return static_cast<long>(std::min(v, 1ul << 20)); };
+    r.x += margin((*extents)[0]);
+    r.y += margin((*extents)[2]);
+    r.width = std::max(0l, r.width - margin((*extents)[0]) - margin((*extents)[1]));
+    r.height = std::max(0l, r.height - margin((*extents)[2]) - margin((*extents)[3]));
+    return r;
+}
+
 bool covers(const Rect& w, const Rect& m) {
     return w.x <= m.x && w.y <= m.y && w.x + w.width >= m.x + m.width && w.y + w.height >= m.y + m.height;
 }
@@ -155,10 +172,15 @@ bool active_window_is_fullscreen(Display* display) {
 
     auto states = read_property(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM);
     if (holds(states, atom(display, "_NET_WM_STATE_FULLSCREEN"))) return true;
+    if (holds(states, atom(display, "_NET_WM_STATE_MAXIMIZED_VERT")) ||
+        holds(states, atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")))
+        return false;
 
     if (!is_undecorated(display, window)) return false;
     auto rect = window_rect(display, window);
-    return rect && covers(*rect, nearest_monitor(display, *rect));
+    if (!rect) return false;
+    const Rect drawn = without_drawn_shadows(display, window, *rect);
+    return covers(drawn, nearest_monitor(display, drawn));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "commands/dispatcher.h"
 #include "core/catalogue.h"
+#include "engine/popup_queue.h"
 #include "engine/tray_handles.h"
 
 namespace wempo::testing {
@@ -66,6 +67,7 @@ CommandHarness::CommandHarness() {
     settings_file = folder / "settings.json";
     tracking_file = folder / "tracking.json";
     reset_process_tables();
+    reset_popup_queue();
     reset_tray_handles();
     state = make_default_state();
     state->reminders->set(builtin_reminder_table());
@@ -78,6 +80,7 @@ CommandHarness::~CommandHarness() {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     reset_process_tables();
+    reset_popup_queue();
     reset_tray_handles();
 }
 

@@ -288,9 +288,11 @@ TEST(Dispatcher, FloatAcceptsEveryNumber) {
 TEST(Dispatcher, ExtraKeysAreIgnored) {
     for (const CommandSpec& spec : all_commands()) {
         CommandHarness plain;
-        CommandHarness extra;
         json args = good_args(spec);
         Outcome a = plain.call(spec.name, args);
+        // Made only now: a harness starts the process-wide tables (the popup
+        // queue among them) afresh.
+        CommandHarness extra;
         args["unrelated"] = "x";
         args["Name"] = 5;
         args["interval_secs"] = nullptr;

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "command_harness.h"
 #include "core/data_files.h"
 #include "core/tracking_format.h"
+#include "engine/popup_queue.h"
 #include "engine/popup_scripts.h"
+#include "engine/tray_events.h"
 
 namespace wempo::testing {
 namespace {
@@ -67,10 +71,120 @@ TEST(TestPopup, NeverWaitsForTheRunningPopup) {
     Outcome b = h.call("test_popup");
     EXPECT_EQ(a.value, json(nullptr));
     EXPECT_EQ(b.value, json(nullptr));
-    EXPECT_EQ(h.shell.spawned_count(), 2u) << "two quick calls give two popups";
+    EXPECT_EQ(count_calls(h, "show_window popup"), 0u);
     showing.unlock();
     h.shell.run_spawned_threads();
-    EXPECT_EQ(count_calls(h, "show_window popup"), 2u);
+    EXPECT_GE(count_calls(h, "show_window popup"), 1u);
+}
+
+bool wait_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return done();
+}
+
+// The popup durations that the prepare scripts announced, in order.
+std::vector<std::uint64_t> shown_durations(CommandHarness& h) {
+    std::vector<std::uint64_t> out;
+    for (const auto& script : h.shell.scripts_snapshot("popup")) {
+        auto at = script.find("\"duration\":");
+        if (at != std::string::npos) out.push_back(std::stoull(script.substr(at + 11)) / 1000);
+    }
+    return out;
+}
+
+TEST(PopupQueue, ABurstOfPreviewsKeepsOneThreadAndOneWaitingPreview) {
+    CommandHarness h;
+    std::unique_lock<std::mutex> showing(popup_lock());  // a reminder popup is on screen
+    h.state->popup_duration->set(1);
+    h.call("test_popup");
+    // The popup thread takes the first preview and waits for its turn.
+    std::thread popup_thread([&] { h.shell.run_spawned_threads(); });
+    ASSERT_TRUE(wait_until([] { return waiting_popup_count() == 0; }));
+    for (std::uint64_t d = 2; d <= 301; ++d) {
+        h.state->popup_duration->set(d);
+        EXPECT_EQ(h.call("test_popup").value, json(nullptr));
+    }
+    EXPECT_EQ(count_calls(h, "spawn_thread"), 1u) << "one popup thread for the whole burst";
+    EXPECT_EQ(waiting_popup_count(), 1u) << "each newer preview replaced the waiting one";
+    showing.unlock();
+    popup_thread.join();
+    EXPECT_EQ(shown_durations(h), (std::vector<std::uint64_t>{1, 301}));
+    EXPECT_EQ(waiting_popup_count(), 0u);
+
+    // The thread ended with the queue; the next preview starts a new one.
+    h.call("test_popup");
+    EXPECT_EQ(count_calls(h, "spawn_thread"), 2u);
+}
+
+TEST(PopupQueue, KeepsTheNewestOneTimePopupsAndSaysWhatItDrops) {
+    CommandHarness h;
+    h.state->active->store(true);
+    const std::size_t asked = kMaxWaitingOncePopups + 5;
+    ::testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < asked; ++i) {
+        h.state->popup_duration->set(i + 1);
+        h.call("show_once_popup", {{"title", "T" + std::to_string(i)}, {"subtitle", "S"}});
+    }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_calls(h, "spawn_thread"), 1u);
+    EXPECT_EQ(waiting_popup_count(), kMaxWaitingOncePopups);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n')),
+              asked - kMaxWaitingOncePopups)
+        << errors;
+    EXPECT_NE(errors.find("oldest"), std::string::npos) << errors;
+
+    // A preview waits beside them without pushing any out.
+    h.state->popup_duration->set(99);
+    h.call("test_popup");
+    EXPECT_EQ(waiting_popup_count(), kMaxWaitingOncePopups + 1);
+    h.shell.run_spawned_threads();
+    std::vector<std::uint64_t> expected;
+    for (std::size_t i = asked - kMaxWaitingOncePopups; i < asked; ++i) expected.push_back(i + 1);
+    expected.push_back(99);
+    EXPECT_EQ(shown_durations(h), expected) << "the oldest went, the rest in the order asked";
+}
+
+TEST(PopupQueue, StoppingRemindersDropsWhatWaits) {
+    for (const char* stop : {"stop_tivolo", "tray"}) {
+        CommandHarness h;
+        h.state->active->store(true);
+        h.call("test_popup");
+        h.call("show_once_popup", {{"title", "A"}, {"subtitle", "S"}});
+        h.call("show_once_popup", {{"title", "B"}, {"subtitle", "S"}});
+        ASSERT_EQ(waiting_popup_count(), 3u);
+        if (std::string(stop) == "tray")
+            stop_reminders(h.shell, *h.state);
+        else
+            h.call(stop);
+        EXPECT_EQ(waiting_popup_count(), 0u) << stop;
+        h.shell.clear_calls();
+        h.shell.run_spawned_threads();
+        EXPECT_EQ(count_calls(h, "show_window popup"), 0u) << stop << ": the preview is dropped too";
+    }
+}
+
+TEST(PopupQueue, APopupThreadThatCannotStartDropsThePopupAndTheProgramGoesOn) {
+    CommandHarness h;
+    h.state->active->store(true);
+    h.shell.refuse_threads = true;
+    ::testing::internal::CaptureStderr();
+    Outcome a = h.call("test_popup");
+    Outcome b = h.call("show_once_popup", {{"title", "A"}, {"subtitle", "S"}});
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a.value, json(nullptr));
+    EXPECT_EQ(b.value, json(nullptr));
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+    EXPECT_NE(errors.find("failed to spawn"), std::string::npos) << errors;
+    EXPECT_EQ(h.shell.exit_code(), std::nullopt);
+    EXPECT_EQ(waiting_popup_count(), 0u);
+
+    h.shell.refuse_threads = false;
+    h.call("test_popup");
+    h.shell.run_spawned_threads();
+    EXPECT_EQ(count_calls(h, "show_window popup"), 1u) << "the queue is not left stuck";
 }
 
 TEST(ShowOncePopup, DroppedDuringDoNotDisturbElseShownAsOnce) {

@@ -84,11 +84,27 @@ TEST(WithSecurityPolicy, PutsThePolicyFirstInTheHead) {
          "<!DOCTYPE html><html><head>" + element + "<script src=a.js></script></head></html>"},
         {"<html><HEAD lang=x><title>t</title></HEAD>",
          "<html><HEAD lang=x>" + element + "<title>t</title></HEAD>"},
-        // <header> is not the head.
-        {"<!doctype html><body><header>h</header><head></head>",
-         "<!doctype html><body><header>h</header><head>" + element + "</head>"},
         {"<!DOCTYPE html><p>no head</p>", "<!DOCTYPE html>" + element + "<p>no head</p>"},
         {"<p>bare</p>", element + "<p>bare</p>"},
+        // The head's start tag may hold a '>' inside a quoted attribute.
+        {"<html><head data-x=\"a>b\" data-y='c>d'><title>",
+         "<html><head data-x=\"a>b\" data-y='c>d'>" + element + "<title>"},
+        // A comment is not the head, whatever it holds.
+        {"<!DOCTYPE html><!-- the <head> starts below --><html><head><title>t</title>",
+         "<!DOCTYPE html><!-- the <head> starts below --><html><head>" + element + "<title>t</title>"},
+        {"<!-- <head> --><!DOCTYPE html>\n<html>\n<head>\n<meta charset=utf-8>",
+         "<!-- <head> --><!DOCTYPE html>\n<html>\n<head>" + element + "\n<meta charset=utf-8>"},
+        {"<!--><head>--><html><head>", "<!--><head>" + element + "--><html><head>"},
+        // An unclosed comment swallows the rest of the page: the policy goes before it.
+        {"<html><!-- <head>", "<html>" + element + "<!-- <head>"},
+        // Once the body has begun, a later head is ignored by the browser, so
+        // the policy goes where the implied head is.
+        {"<!doctype html><body><header>h</header><head></head>",
+         "<!doctype html>" + element + "<body><header>h</header><head></head>"},
+        {"<html><headline><head>", "<html>" + element + "<headline><head>"},
+        {"<html>text<head>", "<html>" + element + "text<head>"},
+        {"<html></html>", "<html>" + element + "</html>"},
+        {"<!DOCTYPE html>", "<!DOCTYPE html>" + element},
     };
     for (const auto& c : cases) EXPECT_EQ(with_security_policy(c.page, policy), c.expected) << c.page;
 }

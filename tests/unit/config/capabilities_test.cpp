@@ -82,17 +82,31 @@ TEST(CapabilityTable, GrantsTheCoreSetToBothAndTheRestToMain) {
             EXPECT_EQ(core_default_operations().count(op), 1u) << op;
         }
     }
-    EXPECT_EQ(core_default_operations().size(), 92u);
+    EXPECT_EQ(core_default_operations().size(), 90u);
     EXPECT_EQ(updater_default_operations().size(), 4u);
-    EXPECT_EQ(main_ops, 97u);
-    EXPECT_EQ(popup_ops, 92u);
-    // Of the window operations only queries and the maximize toggle.
-    for (const auto& op : core_default_operations()) {
-        if (op.rfind("window:", 0) != 0) continue;
-        EXPECT_TRUE(op.find("set_") == std::string::npos && op.find("show") == std::string::npos &&
-                    op.find("hide") == std::string::npos && op.find("close") == std::string::npos)
-            << op;
+    EXPECT_EQ(main_ops, 95u);
+    EXPECT_EQ(popup_ops, 90u);
+}
+
+TEST(CapabilityTable, GrantsNoWindowOperationToEitherPage) {
+    // Showing, hiding, moving, resizing and closing windows, the application's
+    // included, is the native side's alone; pages may only ask.
+    const char* const verbs[] = {
+        "show",     "hide",           "close",        "destroy",         "set_",
+        "minimize", "maximize",       "unmaximize",   "unminimize",      "center",
+        "create",   "start_dragging", "start_resize", "toggle_maximize", "request_user_attention"};
+    const CapabilityTable table = build_capability_table();
+    for (const auto& [op, windows] : table.allowed) {
+        const std::string group = op.substr(0, op.find(':'));
+        const std::string name = op.substr(op.find(':') + 1);
+        if (group != "app" && group != "window" && group != "webview") continue;
+        for (const char* verb : verbs) EXPECT_NE(name.rfind(verb, 0), 0u) << op << " is granted";
     }
+    for (const char* window : {"main", "popup"})
+        for (const char* op : {"app:show", "app:hide", "window:show", "window:hide", "window:close",
+                               "window:set_size", "window:set_position", "webview:set_size"})
+            EXPECT_FALSE(decide_call(table, CallKind::ShellOperation, op, window, true).allowed)
+                << op << " from " << window;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "engine/popup_queue.h"
 #include "engine/tray_handles.h"
 #include "fake_shell.h"
 
@@ -17,6 +18,7 @@ class TrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_process_tables();
+        reset_popup_queue();
         reset_tray_handles();
         shell.state = make_default_state();
         state = shell.state.get();
@@ -24,6 +26,7 @@ protected:
 
     void TearDown() override {
         reset_process_tables();
+        reset_popup_queue();
         reset_tray_handles();
     }
 

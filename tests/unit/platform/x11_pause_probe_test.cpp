@@ -145,17 +145,65 @@ public:
             5s);
     }
 
-    // The answer once the window manager has settled: the first answer equal
-    // to `expected` within a few seconds, else the last one.
-    bool settled_answer(bool expected) {
-        bool last = !expected;
+    void set_cardinals(Window w, const char* property, const std::vector<long>& values) {
+        XChangeProperty(display, w, atom(property), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(values.data()),
+                        static_cast<int>(values.size()));
+    }
+
+    // Where the window manager put the window and its size, in root coordinates.
+    std::vector<int> geometry(Window w) {
+        XWindowAttributes a{};
+        int x = 0, y = 0;
+        Window child = None;
+        if (!XGetWindowAttributes(display, w, &a) ||
+            !XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+            return {};
+        return {x, y, a.width, a.height};
+    }
+
+    bool has_property(Window w, const char* name) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(display, w, atom(name), 0, 4, False, AnyPropertyType, &type,
+                                              &format, &count, &after, &data) == Success &&
+                           type != None;
+        if (data) XFree(data);
+        return found;
+    }
+
+    // The probe's answer once the window manager has done with the window: it
+    // manages it, made it active and framed it, and the window has stopped
+    // moving; then the same answer over a third of a second. Whatever it
+    // answers then is the test's result, so a wrong answer is never waited out.
+    bool steady_answer(Window w) {
+        wait_until(
+            [&] { return manages_any({w}) && active_window() == w && has_property(w, "_NET_FRAME_EXTENTS"); },
+            5s);
+        std::vector<int> last_place;
+        int still = 0;
         wait_until(
             [&] {
-                last = platform::is_fullscreen_or_busy();
-                return last == expected;
+                XSync(display, False);
+                const std::vector<int> place = geometry(w);
+                still = place == last_place ? still + 1 : 0;
+                last_place = place;
+                return still >= 4;
             },
-            3s);
-        return last;
+            5s);
+        bool answer = platform::is_fullscreen_or_busy();
+        int same = 0;
+        wait_until(
+            [&] {
+                const bool now = platform::is_fullscreen_or_busy();
+                same = now == answer ? same + 1 : 0;
+                answer = now;
+                return same >= 6;
+            },
+            5s);
+        return answer;
     }
 
     static inline X11Session* session = nullptr;
@@ -175,13 +223,48 @@ TEST_F(X11Probe, FullScreenWindowInFrontCounts) {
     Window w = show(100, 100, 400, 300,
                     [&](Window w) { set_atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_FULLSCREEN"}); });
     ASSERT_TRUE(becomes_active(w));
-    EXPECT_TRUE(settled_answer(true));
+    EXPECT_TRUE(steady_answer(w));
 }
 
 TEST_F(X11Probe, UndecoratedWindowCoveringTheScreenCounts) {
     Window w = show(0, 0, 1280, 1024, [&](Window w) { without_decorations(w); });
     ASSERT_TRUE(becomes_active(w));
-    EXPECT_TRUE(settled_answer(true));
+    EXPECT_TRUE(steady_answer(w));
+}
+
+TEST_F(X11Probe, OnlyTheTitleBarTellsTheTwoApart) {
+    // Both windows' own area covers the screen exactly; one of them has the
+    // window manager's title bar and frame around it (outside the screen).
+    for (bool title_bar : {false, true}) {
+        Window w = show(0, 0, 1280, 1024, [&](Window w) {
+            XSizeHints size{};
+            size.flags = USPosition | USSize | PWinGravity;
+            size.width = 1280;
+            size.height = 1024;
+            size.win_gravity = StaticGravity;  // the window itself at (0, 0), its frame around it
+            XSetWMNormalHints(display, w, &size);
+            if (!title_bar) without_decorations(w);
+        });
+        ASSERT_TRUE(becomes_active(w));
+        const bool answer = steady_answer(w);
+        ASSERT_EQ(geometry(w), (std::vector<int>{0, 0, 1280, 1024})) << "title bar " << title_bar;
+        EXPECT_EQ(answer, !title_bar) << "title bar " << title_bar;
+        XDestroyWindow(display, w);
+        windows.pop_back();
+        XSync(display, False);
+        wait_until([&] { return !manages_any({w}); }, 5s);
+    }
+}
+
+TEST_F(X11Probe, DrawnShadowsAreNotPartOfTheWindow) {
+    // A program that draws its own frame declares the shadow around it; what
+    // it covers is the window without that margin.
+    Window w = show(-20, -20, 1320, 1064, [&](Window w) {
+        without_decorations(w);
+        set_cardinals(w, "_GTK_FRAME_EXTENTS", {20, 20, 20, 20});
+    });
+    ASSERT_TRUE(becomes_active(w));
+    EXPECT_TRUE(steady_answer(w)) << "shadows outside the screen, the drawn window covers it";
 }
 
 TEST_F(X11Probe, NotFullScreenCases) {
@@ -200,6 +283,19 @@ TEST_F(X11Probe, NotFullScreenCases) {
         {"decorated and as large as the screen", 0, 0, 1280, 1024, [](X11Probe&, Window) {}},
         {"undecorated leaving a panel free", 0, 0, 1280, 990,
          [](X11Probe& t, Window w) { t.without_decorations(w); }},
+        // A program drawing its own title bar, maximised on a monitor without
+        // a panel, covers it: still a normal window.
+        {"maximised, drawing its own title bar", 0, 0, 1280, 1024,
+         [](X11Probe& t, Window w) {
+             t.without_decorations(w);
+             t.set_atoms(w, "_NET_WM_STATE",
+                         {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+         }},
+        {"its own title bar and shadows, the shadows reaching the edges", 0, 0, 1280, 1024,
+         [](X11Probe& t, Window w) {
+             t.without_decorations(w);
+             t.set_cardinals(w, "_GTK_FRAME_EXTENTS", {20, 20, 20, 20});
+         }},
         {"the desktop", 0, 0, 1280, 1024,
          [](X11Probe& t, Window w) {
              t.without_decorations(w);
@@ -222,7 +318,7 @@ TEST_F(X11Probe, NotFullScreenCases) {
                             PropModeReplace, reinterpret_cast<const unsigned char*>(&w), 1);
             XSync(display, False);
         }
-        EXPECT_FALSE(settled_answer(false)) << c.what;
+        EXPECT_FALSE(steady_answer(w)) << c.what;
         XDestroyWindow(display, w);
         windows.pop_back();
         XSync(display, False);

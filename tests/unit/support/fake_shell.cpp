@@ -222,6 +222,15 @@ void FakeShell::spawn_thread(std::function<void()> body) {
     threads_.push_back(std::move(body));
 }
 
+bool FakeShell::try_spawn_thread(std::function<void()> body) {
+    if (refuse_threads) {
+        record("try_spawn_thread refused");
+        return false;
+    }
+    spawn_thread(std::move(body));
+    return true;
+}
+
 void FakeShell::exit_app(int code) {
     record("exit_app " + std::to_string(code));
     std::lock_guard<std::mutex> g(mutex_);

@@ -39,6 +39,7 @@ public:
     std::string autostart_error;  // non-empty: enable/disable fail with it
     std::optional<bool> autostart_enabled = false;
     bool run_threads_inline = false;  // spawn_thread runs the body at once
+    bool refuse_threads = false;      // try_spawn_thread fails
 
     // --- what the test reads back
     std::vector<std::string> calls_snapshot();
@@ -80,6 +81,7 @@ public:
     std::vector<std::string> process_arguments() override { return arguments; }
     std::shared_ptr<TivoloState> lookup_app_state() override { return state; }
     void spawn_thread(std::function<void()> body) override;
+    bool try_spawn_thread(std::function<void()> body) override;
     void exit_app(int code) override;
 
 private:

@@ -3,7 +3,7 @@
 #include <QUrl>
 #include <utility>
 
-#include "config/app_context.h"
+#include "shell/qt/app_page.h"
 
 namespace wempo {
 
@@ -12,9 +12,7 @@ PageBridge::PageBridge(std::string window_label, QWebEnginePage* page, Handler h
 
 bool PageBridge::page_is_app_origin() const {
     if (!page_) return false;
-    const QUrl url = page_->url();
-    return url.scheme() == QLatin1String(kAppScheme) && url.host() == QLatin1String(kAppHost) &&
-           url.port() == -1;
+    return is_app_origin(page_->url());
 }
 
 void PageBridge::request(int id, const QString& operation, const QString& name, const QString& args) {

@@ -26,6 +26,7 @@
 
 #include "config/capabilities.h"
 #include "platform/platform.h"
+#include "shell/qt/app_page.h"
 #include "shell/qt/asset_scheme.h"
 #include "shell/qt/main_thread.h"
 #include "shell/qt/page_bridge.h"
@@ -90,14 +91,16 @@ std::string QtShell::build(bool& handed_over) {
     single_instance_ = new SingleInstance(context_.config.identity.identifier, this);
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    if (single_instance_->hand_over_to_running(arguments_, cwd)) {
-        handed_over = true;
-        return {};
-    }
-    single_instance_->listen(
+    const std::string claim_error = single_instance_->claim(
+        arguments_, cwd,
         [this](const std::vector<std::string>& args, const std::filesystem::path& folder) {
             if (registrations_.on_second_instance) registrations_.on_second_instance(*this, args, folder);
-        });
+        },
+        handed_over);
+    // A copy that cannot answer later starts must not run: a second one would
+    // then run beside it, each overwriting the other's settings.
+    if (!claim_error.empty()) return claim_error;
+    if (handed_over) return {};
 
     if (context_.assets.paths.count("/index.html") == 0) return "the asset table has no /index.html";
 
@@ -138,7 +141,7 @@ std::string QtShell::build(bool& handed_over) {
 void QtShell::make_window(const WindowConfig& config) {
     auto* w =
         new WebWindow(config.label, [this](const std::string& label) { return on_close_request(label); });
-    auto* page = new QWebEnginePage(profile_, w);
+    auto* page = new AppPage(profile_, w);
     if (config.transparent) page->setBackgroundColor(Qt::transparent);
     // A file dropped on a window is the shell's, not a link to follow: the page
     // would otherwise be replaced by the file and leave the program's origin.
@@ -321,7 +324,9 @@ std::optional<MonitorInfo> QtShell::query_window_monitor(const std::string& labe
 
 void QtShell::emit_event(const std::string& name, const nlohmann::json& payload) {
     run_on(this, [this, name, text = json_text(payload)] {
-        for (PageBridge* bridge : bridges_) bridge->send_event(name, text);
+        // A page of another origin never hears the program's events.
+        for (PageBridge* bridge : bridges_)
+            if (bridge->page_is_app_origin()) bridge->send_event(name, text);
     });
 }
 
@@ -337,6 +342,15 @@ void QtShell::spawn_thread(std::function<void()> body) {
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "failed to spawn thread: %s\n", e.what());
         std::_Exit(101);
+    }
+}
+
+bool QtShell::try_spawn_thread(std::function<void()> body) {
+    try {
+        std::thread(std::move(body)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
     }
 }
 

@@ -77,6 +77,7 @@ public:
     std::vector<std::string> process_arguments() override { return arguments_; }
     std::shared_ptr<TivoloState> lookup_app_state() override { return registrations_.state; }
     void spawn_thread(std::function<void()> body) override;
+    bool try_spawn_thread(std::function<void()> body) override;
     void exit_app(int code) override;
 
 private:

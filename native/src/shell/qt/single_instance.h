@@ -3,6 +3,7 @@
 // only its user can reach; a later copy hands over its arguments and working
 // folder and ends.
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 #include <filesystem>
@@ -19,17 +20,22 @@ public:
 
     SingleInstance(const std::string& identifier, QObject* parent);
 
-    // True when a running copy took the arguments: this copy should end.
-    bool hand_over_to_running(const std::vector<std::string>& arguments, const std::filesystem::path& cwd);
-    // Removes a socket left by a crashed copy and listens. False when it cannot.
-    bool listen(OnSecondStart on_second_start);
+    // Either hands the arguments over to the running copy (`handed_over`:
+    // this copy should end) or becomes the running copy and listens. Under a
+    // lock, so of two starts at once exactly one listens. Empty on success,
+    // else why this start cannot go on.
+    std::string claim(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
+                      OnSecondStart on_second_start, bool& handed_over);
     void close();
     const QString& socket_path() const { return path_; }
 
 private:
+    bool hand_over(QLocalSocket& socket, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& cwd);
     void accept_connection();
 
     QString path_;
+    QString lock_path_;
     QLocalServer server_;
     OnSecondStart on_second_start_;
 };
