@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev
   nlohmann-json3-dev libsodium-dev libxss-dev libx11-dev libxrandr-dev libdbus-1-dev
   # tests and benchmarks

@@ -356,4 +356,4 @@ async function startWempo({ args = [], files = {}, tray = false, wm = false, env
   }
 }
 
-module.exports = { startWempo, waitFor, executable };
+module.exports = { startWempo, waitFor, executable, freePort, getJson, killGroup };
