@@ -35,6 +35,6 @@ fi
 # npm ci only when node_modules was not installed from this very lock file.
 lock_sum=$(sha256sum package-lock.json | cut -d' ' -f1)
 if [[ "$(cat node_modules/.wempo-lock 2>/dev/null || true)" != "$lock_sum" ]]; then
-  npm ci --no-audit --no-fund
+  npm ci --no-audit --no-fund --no-update-notifier
   echo "$lock_sum" > node_modules/.wempo-lock
 fi

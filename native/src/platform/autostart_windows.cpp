@@ -62,6 +62,17 @@ bool run_data(const AutostartEntry& entry, std::wstring& data) {
     return true;
 }
 
+// Windows paths ignore letter case and take either separator, so a value that
+// names this program as "c:/users/..." still starts it.
+bool same_run_data(std::wstring stored, std::wstring wanted) {
+    for (auto* text : {&stored, &wanted})
+        for (wchar_t& c : *text)
+            if (c == L'/') c = L'\\';
+    if (stored.size() > 0x7fffffff || wanted.size() > 0x7fffffff) return false;
+    return CompareStringOrdinal(stored.c_str(), static_cast<int>(stored.size()), wanted.c_str(),
+                                static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 std::string enable_autostart(const AutostartEntry& entry) {
@@ -112,7 +123,7 @@ std::optional<bool> is_autostart_enabled(const AutostartEntry& entry) {
     // On only when the value starts this program, as it is now, with "--autostart".
     std::wstring wanted;
     if (!run_data(entry, wanted)) return false;
-    return stored == wanted;
+    return same_run_data(stored, wanted);
 }
 
 }  // namespace wempo::platform

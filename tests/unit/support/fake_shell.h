@@ -38,6 +38,7 @@ public:
     std::string fail_create_at;  // kind or id whose creation fails
     std::string autostart_error;  // non-empty: enable/disable fail with it
     std::optional<bool> autostart_enabled = false;
+    bool autostart_query_throws = false;  // is_autostart_enabled throws
     bool run_threads_inline = false;  // spawn_thread runs the body at once
 
     // --- what the test reads back
