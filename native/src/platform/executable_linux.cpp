@@ -13,7 +13,8 @@ std::filesystem::path running_executable() {
     // "<path> (deleted)"; the entry must name the path, where the new file is.
     std::string text = exe.string();
     const std::string deleted = " (deleted)";
-    if (text.size() > deleted.size() && text.compare(text.size() - deleted.size(), deleted.size(), deleted) == 0)
+    if (text.size() > deleted.size() &&
+        text.compare(text.size() - deleted.size(), deleted.size(), deleted) == 0)
         return text.substr(0, text.size() - deleted.size());
     return exe;
 }
