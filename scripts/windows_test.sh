@@ -30,8 +30,14 @@ compile() {  # source, extra flags...
 }
 for f in "${windows_sources[@]}" tests/windows/platform_windows_test.cpp; do compile "$f" -Werror; done
 for f in "${other_sources[@]}"; do compile "$f" -w; done
+# The executable's own resources: icon group, version block, manifest.
+rc_obj="$out/obj/wempo_rc.o"
+if [[ ! -e "$rc_obj" ]] || [[ -n "$(find native/src/app/wempo.rc native/src/app/wempo.manifest native/icons/icon.ico -newer "$rc_obj")" ]]; then
+  x86_64-w64-mingw32-windres -I native/src/app native/src/app/wempo.rc -o "$rc_obj"
+fi
+objects+=("$rc_obj")
 exe="$out/wempo_windows_test.exe"
-"${cxx[@]}" -static -o "$exe" "${objects[@]}" -lshell32 -lole32 -luser32 -ladvapi32 -luuid
+"${cxx[@]}" -static -o "$exe" "${objects[@]}" -lshell32 -lole32 -luser32 -ladvapi32 -luuid -lversion
 echo "compiled ${#windows_sources[@]} sources with a Windows branch: ${windows_sources[*]}"
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -43,8 +49,11 @@ fi
 folder="$WINEPREFIX/drive_c/José Ångström"
 mkdir -p "$folder"
 cp "$exe" "$folder/wempo_windows_test.exe"
+wineserver="$(dirname "$(readlink -f "$wine")")/wineserver"
+[[ -x "$wineserver" ]] || wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# Wine's own processes end before the X server goes.
 rc=0
-timeout 300 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-  "$wine" 'C:\José Ångström\wempo_windows_test.exe' || rc=$?
-timeout 30 "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+timeout 300 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
+  rc=0; "$1" "C:\\José Ångström\\wempo_windows_test.exe" || rc=$?
+  timeout 30 "$2" -k 2>/dev/null; exit $rc' _ "$wine" "$wineserver" || rc=$?
 exit "$rc"

@@ -401,6 +401,52 @@ void environment_and_context_thread() {
     check(context.config.identity.identifier == "com.drovane.app", "the context is built on its own thread");
 }
 
+// ---- the executable's resources -------------------------------------------
+
+void executable_resources() {
+    HMODULE self = GetModuleHandleW(nullptr);
+    const int large = GetSystemMetrics(SM_CXICON) > 0 ? GetSystemMetrics(SM_CXICON) : 32;
+    for (int size : {16, 32, 48, 256, large}) {
+        HANDLE icon = LoadImageW(self, MAKEINTRESOURCEW(32512), IMAGE_ICON, size, size, 0);
+        check(icon != nullptr, "icon group 32512 loads at " + std::to_string(size) + " px");
+        if (icon) DestroyIcon(static_cast<HICON>(icon));
+    }
+    HRSRC group = FindResourceExW(self, MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */, MAKEINTRESOURCEW(32512),
+                                  MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    check(group != nullptr, "the icon group is US English");
+    if (group) {
+        // GRPICONDIR: reserved, type, count, then the entries.
+        const auto* dir = static_cast<const WORD*>(LockResource(LoadResource(self, group)));
+        check(dir && dir[2] == 6, "the icon group holds six images");
+    }
+    check(FindResourceW(self, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */) != nullptr,
+          "a manifest is embedded");
+
+    const std::wstring exe = platform::running_executable().wstring();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+    std::vector<char> block(size);
+    check(size > 0 && GetFileVersionInfoW(exe.c_str(), 0, size, block.data()), "a version block is embedded");
+    if (size == 0) return;
+    auto text = [&](const wchar_t* key) {
+        wchar_t* value = nullptr;
+        UINT n = 0;
+        std::wstring path = std::wstring(L"\\StringFileInfo\\000004b0\\") + key;
+        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &n) || !value)
+            return std::string();
+        return utf8(value);
+    };
+    check(text(L"CompanyName") == "drovane", "company name: " + text(L"CompanyName"));
+    check(text(L"ProductName") == "Wempo" && text(L"FileDescription") == "Wempo",
+          "product name and description");
+    check(text(L"FileVersion") == "1.0.0" && text(L"ProductVersion") == "1.0.0", "version texts");
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT n = 0;
+    check(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &n) && fixed &&
+              fixed->dwFileVersionMS == 0x00010000 && fixed->dwFileVersionLS == 0,
+          "fixed file version 1.0.0.0");
+}
+
 }  // namespace
 
 int main() {
@@ -416,6 +462,7 @@ int main() {
     run_case("the desktop never counts", desktop_never_counts);
     run_case("the Run value round trip with a non-ASCII path", run_value_round_trip_with_non_ascii_path);
     run_case("environment and the context thread", environment_and_context_thread);
+    run_case("the executable's resources", executable_resources);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
