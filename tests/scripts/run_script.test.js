@@ -84,8 +84,10 @@ test('scripts/run.sh from a clean clone, as root without a display', { timeout: 
     process.kill(-child.pid, 'SIGINT');
     await Promise.race([exited, new Promise((r) => setTimeout(r, 15000))]);
     assert.notStrictEqual(child.exitCode ?? child.signalCode, null, 'run.sh still running 15 s after Ctrl+C');
-    const leftovers = execFileSync('bash', ['-c', `pgrep -g ${child.pid} || true`]).toString().trim();
-    assert.strictEqual(leftovers, '', 'processes left after Ctrl+C');
+    // The program and its web engine helpers wind down within moments.
+    const group = () => execFileSync('bash', ['-c', `pgrep -a -g ${child.pid} || true`]).toString().trim();
+    await waitFor(() => group() === '', { timeout: 15000, what: 'every process of the run to end after Ctrl+C' })
+      .catch((e) => { throw new Error(`${e.message}:\n${group()}`); });
   } finally {
     if (client) await client.close().catch(() => {});
     await killGroup(child);
