@@ -362,10 +362,10 @@ void run_value_round_trip_with_non_ascii_path() {
           "it holds the exact quoted path and --autostart: " + utf8(stored));
     check(platform::is_autostart_enabled(entry) == true, "reads back as on");
 
-    std::wstring slashed = stored;
+    std::wstring slashed = exe.wstring();
     for (auto& c : slashed)
         if (c == L'\\') c = L'/';
-    write_run_value(L"Wempo", upper(slashed));
+    write_run_value(L"Wempo", L"\"" + upper(slashed) + L"\" --autostart");
     check(platform::is_autostart_enabled(entry) == true,
           "another letter case and forward slashes read as on");
 
@@ -373,6 +373,10 @@ void run_value_round_trip_with_non_ascii_path() {
     check(platform::is_autostart_enabled(entry) == false, "another program's path reads as off");
     write_run_value(L"Wempo", L"\"" + exe.wstring() + L"\"");
     check(platform::is_autostart_enabled(entry) == false, "a start without --autostart reads as off");
+    write_run_value(L"Wempo", L"\"" + exe.wstring() + L"\" --AUTOSTART");
+    check(platform::is_autostart_enabled(entry) == false, "the argument must be exactly --autostart");
+    write_run_value(L"Wempo", exe.wstring() + L" --autostart");
+    check(platform::is_autostart_enabled(entry) == false, "an unquoted path reads as off");
 
     check(platform::disable_autostart(entry).empty(), "switched off");
     read_run_value(L"Wempo", found);

@@ -63,14 +63,23 @@ bool run_data(const AutostartEntry& entry, std::wstring& data) {
 }
 
 // Windows paths ignore letter case and take either separator, so a value that
-// names this program as "c:/users/..." still starts it.
-bool same_run_data(std::wstring stored, std::wstring wanted) {
-    for (auto* text : {&stored, &wanted})
-        for (wchar_t& c : *text)
+// names this program as "c:/users/..." still starts it. The argument after
+// the path is read by the program itself, so it must match exactly.
+bool same_run_data(const std::wstring& stored, const std::wstring& wanted) {
+    const std::wstring tail = L"\" --autostart";
+    auto path_of = [&](const std::wstring& data, std::wstring& path) {
+        if (data.size() < 1 + tail.size() || data.front() != L'"' ||
+            data.compare(data.size() - tail.size(), tail.size(), tail) != 0)
+            return false;
+        path = data.substr(1, data.size() - 1 - tail.size());
+        for (wchar_t& c : path)
             if (c == L'/') c = L'\\';
-    if (stored.size() > 0x7fffffff || wanted.size() > 0x7fffffff) return false;
-    return CompareStringOrdinal(stored.c_str(), static_cast<int>(stored.size()), wanted.c_str(),
-                                static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL;
+        return path.size() <= 0x7fffffff;
+    };
+    std::wstring a, b;
+    if (!path_of(stored, a) || !path_of(wanted, b)) return false;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ std::filesystem::path running_executable();
 
 // The entry that starts the program at sign-in with "--autostart".
 struct AutostartEntry {
-    std::string identifier;  // reverse-domain identifier of the program
-    std::string app_name;    // "Wempo"
+    std::string identifier;   // reverse-domain identifier of the program
+    std::string app_name;     // "Wempo"
     std::filesystem::path executable;
 };
 

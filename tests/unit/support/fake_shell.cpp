@@ -135,8 +135,7 @@ Created FakeShell::create_menu_item(const std::string& id, const std::string& te
     return create(std::move(e));
 }
 
-Created FakeShell::create_submenu(const std::string& text, bool enabled,
-                                  const std::vector<EntryHandle>& entries) {
+Created FakeShell::create_submenu(const std::string& text, bool enabled, const std::vector<EntryHandle>& entries) {
     record("create_submenu " + text);
     FakeEntry e;
     e.kind = "submenu";

@@ -35,11 +35,12 @@ public:
     std::optional<MonitorInfo> monitor = MonitorInfo{0, 0, 1920, 1040, 1.0};
     std::vector<std::string> arguments{"wempo"};
     std::shared_ptr<TivoloState> state;
-    std::string fail_create_at;   // kind or id whose creation fails
+    std::string fail_create_at;  // kind or id whose creation fails
     std::string autostart_error;  // non-empty: enable/disable fail with it
     std::optional<bool> autostart_enabled = false;
-    bool autostart_query_throws = false;  // is_autostart_enabled throws
-    bool run_threads_inline = false;      // spawn_thread runs the body at once
+    // is_autostart_enabled throws
+    bool autostart_query_throws = false;
+    bool run_threads_inline = false;  // spawn_thread runs the body at once
 
     // --- what the test reads back
     std::vector<std::string> calls_snapshot();
