@@ -164,15 +164,18 @@ async function startWindowManager(env) {
 }
 
 // Options: args, files (into the data folder), tray (a StatusNotifierWatcher
-// on the bus), wm (openbox), env, prepare(app) (runs before wempo starts).
+// on the bus), wm (openbox), env, prepare(app) (runs before wempo starts),
+// home (the HOME of an earlier app stopped with keepHome: a restart on the
+// same files; the caller removes it), keepHome (stop() leaves HOME in place).
 async function startWempo({ args = [], files = {}, tray = false, wm = false, env = {}, prepare = null,
-                            waitForPages = true } = {}) {
+                            waitForPages = true, home: reusedHome = null, keepHome = false } = {}) {
   const exe = executable();
   if (!fs.existsSync(exe)) throw new Error(`wempo is not built: ${exe} (run scripts/build.sh)`);
 
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-e2e-'));
+  const home = reusedHome || fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-e2e-'));
+  const keep = keepHome || Boolean(reusedHome);
   const runtimeDir = path.join(home, 'run');
-  fs.mkdirSync(runtimeDir, { mode: 0o700 });
+  fs.mkdirSync(runtimeDir, { recursive: true, mode: 0o700 });
   const dataDir = path.join(home, '.config', 'Wempo');
   for (const [name, content] of Object.entries(files)) {
     const target = path.join(dataDir, name);
@@ -328,7 +331,7 @@ async function startWempo({ args = [], files = {}, tray = false, wm = false, env
       await killGroup(app._bus && app._bus.proc, 1000);
       await killGroup(app._wm, 1000);
       await killGroup(app._x && app._x.proc, 1000);
-      fs.rmSync(home, { recursive: true, force: true });
+      if (!keep) fs.rmSync(home, { recursive: true, force: true });
     };
 
     if (waitForPages) {
@@ -350,7 +353,7 @@ async function startWempo({ args = [], files = {}, tray = false, wm = false, env
       await killGroup(app._bus && app._bus.proc, 500);
       await killGroup(app._wm, 500);
       await killGroup(app._x && app._x.proc, 500);
-      fs.rmSync(home, { recursive: true, force: true });
+      if (!keep) fs.rmSync(home, { recursive: true, force: true });
     }
     throw e;
   }
