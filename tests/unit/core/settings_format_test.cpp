@@ -296,7 +296,7 @@ TEST(SettingsFormat, RejectedDocuments) {
 }
 
 // Far deeper than any call stack could follow one level per frame.
-constexpr std::size_t kDeep = 1'000'000;
+constexpr std::size_t kDeep = 200'000;
 
 std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,8 +37,11 @@ inline void write_bytes(const std::filesystem::path& p, std::string_view bytes) 
 }
 
 inline std::string read_bytes(const std::filesystem::path& p) {
+    // In one piece: byte by byte is slow for the large files some tests write.
     std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream out;
+    if (in) out << in.rdbuf();
+    return out.str();
 }
 
 }  // namespace wempo::testing

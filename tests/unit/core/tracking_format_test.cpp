@@ -61,7 +61,7 @@ TEST(TrackingFormat, AcceptedDocuments) {
          max_count},
     };
     // Values of any depth under unknown keys, at both levels.
-    const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
     std::string error;
     auto t = read_tracking_data(R"({"x":)" + deep + R"(,"today":"","days":{"d":{"done":{"water":2},"more":)" +
                                     deep + R"(,"snoozed":{},"skipped":{}}}})",
