@@ -36,4 +36,8 @@ std::string disable_autostart(const AutostartEntry& entry);
 // none when the query fails
 std::optional<bool> is_autostart_enabled(const AutostartEntry& entry);
 
+// Whether this process still has a file open anywhere inside `folder`; none
+// where the system cannot tell.
+std::optional<bool> holds_files_open_in(const std::filesystem::path& folder);
+
 }  // namespace wempo::platform

@@ -165,15 +165,18 @@ async function startWindowManager(env) {
 
 // Options: exe (another wempo than the build's), args, files (into the data
 // folder), tray (a StatusNotifierWatcher on the bus), wm (openbox), env,
-// prepare(app) (runs before wempo starts).
+// prepare(app) (runs before wempo starts), home (the HOME of an earlier app
+// stopped with keepHome: a restart on the same files; the caller removes it),
+// keepHome (stop() leaves HOME in place).
 async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = false, wm = false, env = {},
-                            prepare = null, waitForPages = true } = {}) {
+                            prepare = null, waitForPages = true, home: reusedHome = null, keepHome = false } = {}) {
   const exe = otherExe || executable();
   if (!fs.existsSync(exe)) throw new Error(`wempo is not built: ${exe} (run scripts/build.sh)`);
 
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-e2e-'));
+  const home = reusedHome || fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-e2e-'));
+  const keep = keepHome || Boolean(reusedHome);
   const runtimeDir = path.join(home, 'run');
-  fs.mkdirSync(runtimeDir, { mode: 0o700 });
+  fs.mkdirSync(runtimeDir, { recursive: true, mode: 0o700 });
   const dataDir = path.join(home, '.config', 'Wempo');
   for (const [name, content] of Object.entries(files)) {
     const target = path.join(dataDir, name);
@@ -329,7 +332,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       await killGroup(app._bus && app._bus.proc, 1000);
       await killGroup(app._wm, 1000);
       await killGroup(app._x && app._x.proc, 1000);
-      fs.rmSync(home, { recursive: true, force: true });
+      if (!keep) fs.rmSync(home, { recursive: true, force: true });
     };
 
     if (waitForPages) {
@@ -351,7 +354,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       await killGroup(app._bus && app._bus.proc, 500);
       await killGroup(app._wm, 500);
       await killGroup(app._x && app._x.proc, 500);
-      fs.rmSync(home, { recursive: true, force: true });
+      if (!keep) fs.rmSync(home, { recursive: true, force: true });
     }
     throw e;
   }

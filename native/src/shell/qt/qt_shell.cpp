@@ -14,13 +14,16 @@
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEnginePage>
-#include <QWebEngineSettings>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -69,6 +72,29 @@ private:
     int id_;
     std::atomic<bool> settled_{false};
 };
+
+// Once the profile is gone the engine closes its storage databases on its own
+// threads, writing out what the pages stored last (local storage is otherwise
+// written only seconds to a minute after a change). The process must not end
+// before that; where the system cannot tell, it gets a short fixed time.
+void wait_for_storage_closed(const std::filesystem::path& folder) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    for (;;) {
+        const std::optional<bool> open = platform::holds_files_open_in(folder);
+        if (!open) {
+            std::this_thread::sleep_for(250ms);
+            return;
+        }
+        if (!*open) return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(stderr,
+                         "the web engine's storage was still open 3 s after its profile was deleted\n");
+            return;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+}
 
 platform::AutostartEntry autostart_entry(const AppContext& context) {
     return {context.config.identity.identifier, context.config.identity.product_name,
@@ -220,8 +246,13 @@ void QtShell::tear_down() {
     for (auto& [handle, entry] : entries_) {
         if (entry.tray) entry.tray->hide();
     }
+    if (!profile_) return;
+    const std::filesystem::path storage(profile_->persistentStoragePath().toStdU16String());
     delete profile_;
     profile_ = nullptr;
+    // Only the engine's own threads are needed: the event loop stays still, so
+    // nothing a worker thread queued runs from here on.
+    wait_for_storage_closed(storage);
 }
 
 WebWindow* QtShell::window(const std::string& label) const {

@@ -44,7 +44,8 @@ public:
     // Runs the event loop, with the setup hook once it is running. Returns the
     // exit code; a failing setup hook ends the program.
     int run_event_loop();
-    // Ends the pages in order, so local storage is flushed before the exit.
+    // Ends the pages, then the profile, and waits (bounded) until the engine
+    // has closed its storage, so what the pages stored is on disk at the exit.
     // Worker threads may still be running: from here on every window reads
     // as gone, and the window map they read is left as it is.
     void tear_down();
