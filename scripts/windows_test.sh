@@ -42,15 +42,18 @@ echo "compiled ${#windows_sources[@]} sources with a Windows branch: ${windows_s
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver="$(dirname "$(readlink -f "$wine")")/wineserver"
+[[ -x "$wineserver" ]] || wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   echo "making the Wine prefix (once)"
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
+  # The prefix's own processes started without a display; a test run that
+  # joined them could make no windows.
+  timeout 30 "$wineserver" -k 2>/dev/null || true
 fi
 folder="$WINEPREFIX/drive_c/José Ångström"
 mkdir -p "$folder"
 cp "$exe" "$folder/wempo_windows_test.exe"
-wineserver="$(dirname "$(readlink -f "$wine")")/wineserver"
-[[ -x "$wineserver" ]] || wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 # Wine's own processes end before the X server goes.
 rc=0
 timeout 300 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
