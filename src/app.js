@@ -130,6 +130,23 @@ function hideSoft(el) {
   }, SOFT_MS + 20);
 }
 
+// Two digits, zero-padded: clock times and dates.
+function clockPad(n) {
+  return String(n).padStart(2, "0");
+}
+
+// A local calendar date as "YYYY-MM-DD".
+function localDateText(date) {
+  return String(date.getFullYear()).padStart(4, "0") + "-" + clockPad(date.getMonth() + 1) + "-" + clockPad(date.getDate());
+}
+
+// A Tabler icon element: "ti ti-NAME", with an extra class when given.
+function iconElement(name, extraClass) {
+  var i = document.createElement("i");
+  i.className = "ti ti-" + name + (extraClass ? " " + extraClass : "");
+  return i;
+}
+
 // Marks a freshly drawn row so that only rows new since the list's last draw slide in.
 // The drawing code starts `seen` empty and stores it in renderedKeys at the end of each draw.
 function markEnter(listName, el, id, seen) {
@@ -780,17 +797,10 @@ function catalogueIndex(key) {
   return Infinity;
 }
 
-function formatDayText(date) {
-  var pad = function (n) {
-    return String(n).padStart(2, "0");
-  };
-  return String(date.getFullYear()).padStart(4, "0") + "-" + pad(date.getMonth() + 1) + "-" + pad(date.getDate());
-}
-
 // Counted at local noon, so a daylight-saving change on the way never skips or repeats a day.
 function dateOffset(n) {
   var now = new Date();
-  return formatDayText(new Date(now.getFullYear(), now.getMonth(), now.getDate() - n, 12));
+  return localDateText(new Date(now.getFullYear(), now.getMonth(), now.getDate() - n, 12));
 }
 
 function dayLabel(n, dayText) {
@@ -884,8 +894,7 @@ function renderTodayDetails(today) {
     var meta = reminderMeta(pair[0]);
     var row = document.createElement("div");
     row.className = "stat-row";
-    var ico = document.createElement("i");
-    ico.className = "ti ti-" + meta.icon;
+    var ico = iconElement(meta.icon);
     ico.style.color = meta.color;
     var name = document.createElement("div");
     name.className = "stat-name";
@@ -1257,7 +1266,7 @@ function applyLanguage() {
   renderTodayList();
   if (isShown("progress-view")) renderProgress();
   if (currentInfoKey !== null && isShown("info-overlay")) populateInfoCard(currentInfoKey);
-  if (isShown("tour")) {
+  if (tourIsOpen()) {
     renderTourText();
     positionTour();
   }
@@ -1434,10 +1443,6 @@ function schedParts(text) {
   return [Number.isFinite(hour) ? hour : 0, Number.isFinite(minute) ? minute : 0];
 }
 
-function clockPad(n) {
-  return String(n).padStart(2, "0");
-}
-
 // A stored time is taken only when it reads as a clock time; anything else keeps the page's value.
 function isClockText(text) {
   const m = /^(\d{1,2}):(\d{1,2})$/.exec(typeof text === "string" ? text : "");
@@ -1445,11 +1450,8 @@ function isClockText(text) {
 }
 
 function reflectScheduleToggle() {
-  const sw = document.getElementById("setting-schedule");
-  sw.classList.toggle("on", schedule.enabled);
-  sw.classList.toggle("off", !schedule.enabled);
-  // The time rows and day chips follow the switch even before the settings panel's own pass.
-  document.querySelectorAll("#sec-schedule .sched-dep").forEach((el) => el.classList.toggle("disabled", !schedule.enabled));
+  setSwitch(document.getElementById("setting-schedule"), schedule.enabled);
+  // The time rows and day chips are dependent rows of the settings panel.
   syncDependentRows();
 }
 
@@ -1602,7 +1604,7 @@ function sanitizeTodayItem(raw, seenIds) {
   if (!isClockText(raw.time)) return null;
   const [h, m] = schedParts(raw.time);
   let presetKey = isPresetKey(raw.presetKey) ? raw.presetKey : null;
-  if (presetKey === null && typeof raw.text === "string" && Object.prototype.hasOwnProperty.call(LEGACY_PRESET_TEXT, raw.text)) {
+  if (presetKey === null && typeof raw.text === "string" && hasOwn(LEGACY_PRESET_TEXT, raw.text)) {
     presetKey = LEGACY_PRESET_TEXT[raw.text];
   }
   if (typeof raw.text !== "string" && presetKey === null) return null;
@@ -1728,19 +1730,13 @@ function toggleTodayDaily(id) {
   renderTodayList();
 }
 
-function todayIcon(name) {
-  const i = document.createElement("i");
-  i.className = "ti ti-" + name;
-  return i;
-}
-
 function todayCardButton(cls, icon, label) {
   const b = document.createElement("button");
   b.type = "button";
   b.className = cls;
   b.title = label;
   b.setAttribute("aria-label", label);
-  b.appendChild(todayIcon(icon));
+  b.appendChild(iconElement(icon));
   return b;
 }
 
@@ -1774,7 +1770,7 @@ function buildTodayCard(item) {
   const card = document.createElement("div");
   card.className = "today-card" + (item.fired && !item.daily ? " fired" : "");
   card.dataset.id = item.id;
-  const icon = todayIcon(item.daily ? "calendar-repeat" : "clock");
+  const icon = iconElement(item.daily ? "calendar-repeat" : "clock");
   icon.classList.add("tc-ico");
   const { body, line } = todayCardBody(todayItemText(item));
   const [h, m] = item.time.split(":");
@@ -1808,7 +1804,7 @@ function buildPresetPlaceholder(preset) {
   const card = document.createElement("div");
   card.className = "today-card preset-inactive";
   card.dataset.preset = preset.key;
-  const icon = todayIcon("clock");
+  const icon = iconElement("clock");
   icon.classList.add("tc-ico");
   const { body, line } = todayCardBody(t("preset." + preset.key));
   const tag = document.createElement("span");
@@ -2041,13 +2037,6 @@ function tourDelay(ms) {
   });
 }
 
-// The centre view on screen, read from the views themselves so it holds whoever switched it.
-function tourShownView() {
-  if (!tourEl("settings-view").classList.contains("hidden")) return "settings";
-  if (!tourEl("progress-view").classList.contains("hidden")) return "progress";
-  return "home";
-}
-
 function initTour() {
   tourEl("tour-next").addEventListener("click", tourForward);
   tourEl("tour-back").addEventListener("click", tourBackward);
@@ -2183,7 +2172,7 @@ function gotoStep(i) {
     else draw();
   }
 
-  if (step.view === tourShownView()) {
+  if (step.view === currentView) {
     scrollThenDraw();
     return;
   }
@@ -2214,12 +2203,12 @@ function renderTourText() {
   flow.classList.toggle("on", !!step.flow);
   if (step.flow) {
     TOUR_FLOW.forEach(function (item, k) {
-      if (k > 0) flow.appendChild(tourIcon("chevron-right", "tour-flow-sep"));
+      if (k > 0) flow.appendChild(iconElement("chevron-right", "tour-flow-sep"));
       var box = document.createElement("div");
       box.className = "tour-flow-item";
       var disc = document.createElement("div");
       disc.className = "tour-flow-disc";
-      disc.appendChild(tourIcon(item[0]));
+      disc.appendChild(iconElement(item[0]));
       var cap = document.createElement("div");
       cap.className = "tour-flow-cap";
       cap.textContent = t(item[1]);
@@ -2242,7 +2231,7 @@ function renderTourText() {
       img.alt = "";
       badge.appendChild(img);
     } else if (kind === "check") {
-      badge.appendChild(tourIcon("check"));
+      badge.appendChild(iconElement("check"));
     }
   }
 
@@ -2260,12 +2249,6 @@ function renderTourText() {
   var skip = tourEl("tour-skip");
   skip.textContent = t("tourSkip");
   skip.classList.toggle("invisible", tourIdx === total - 1);
-}
-
-function tourIcon(name, extraClass) {
-  var i = document.createElement("i");
-  i.className = "ti ti-" + name + (extraClass ? " " + extraClass : "");
-  return i;
 }
 
 // A column label is lit whole, also where its text key sits on an inner element.
@@ -2460,11 +2443,7 @@ var DAY_REPORT_MS = 60000;
 
 // The page's local calendar date, "YYYY-MM-DD".
 function todayStr() {
-  var d = new Date();
-  var two = function (n) {
-    return (n < 10 ? "0" : "") + n;
-  };
-  return d.getFullYear() + "-" + two(d.getMonth() + 1) + "-" + two(d.getDate());
+  return localDateText(new Date());
 }
 
 function syncToday() {

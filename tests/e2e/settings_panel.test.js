@@ -32,6 +32,9 @@ async function freshPage(app, lang) {
   return errors;
 }
 
+// The chips of this panel's own rows; the schedule's time chips share the look, not the rows.
+const ROW_CHIPS = '#settings-view .sv-section:not(#sec-schedule) .sv-chip';
+
 const click = (app, selector, times = 1) => app.evaluate('main', `(() => {
   const el = document.querySelector(${js(selector)});
   for (let i = 0; i < ${times}; i++) el.click();
@@ -77,7 +80,7 @@ test('every row changed from the page reaches settings.json and the next preview
     const entries = fs.readdirSync(autostartDir).filter((f) => f.endsWith('.desktop'));
     assert.equal(entries.length, 1, 'the start at sign-in is registered');
     autostartEntry = { name: entries[0], text: fs.readFileSync(path.join(autostartDir, entries[0]), 'utf8') };
-    assert.deepEqual(await app.evaluate('main', "[...document.querySelectorAll('#settings-view .sv-chip')].map((c) => c.textContent)"),
+    assert.deepEqual(await app.evaluate('main', `[...document.querySelectorAll(${js(ROW_CHIPS)})].map((c) => c.textContent)`),
                      ['3 sec', 'Bottom left', 'Large', '10 min', 'Loud', '10 min', 'English']);
 
     // The preview shows what the rows say.
@@ -118,7 +121,7 @@ test('every row changed from the page reaches settings.json and the next preview
     await again.waitFor(() => again.evaluate('main', "document.getElementById('setting-autostart').classList.contains('on')"),
                         { what: 'the autostart switch from get_autostart' });
     const rows = await again.evaluate('main', `({
-      chips: [...document.querySelectorAll('#settings-view .sv-chip')].map((c) => c.textContent),
+      chips: [...document.querySelectorAll(${js(ROW_CHIPS)})].map((c) => c.textContent),
       switches: ['setting-sound', 'setting-idle', 'setting-fullscreen', 'setting-darkmode', 'setting-autostart']
         .map((id) => document.getElementById(id).classList.contains('on')),
       dark: document.body.classList.contains('dark'),

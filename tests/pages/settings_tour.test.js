@@ -14,6 +14,8 @@ after(async () => {
 });
 
 const ONBOARDED = { wempo_onboarded: '1' };
+// These tests read the Dutch texts: the page language is chosen before the browser's.
+const ONBOARDED_NL = { ...ONBOARDED, wempo_lang: 'nl' };
 
 // What the tour shows: open or not, the step count, title, hole box and marks, card box and
 // arrow, the centre view on screen.
@@ -180,8 +182,8 @@ test('the lit region is the union of the rendered targets; missing, hidden and e
       active.style.display = 'flex';
       active.style.height = '40px';
       out.on = [pick(tourTargetRect(TOUR_STEPS[5])), union(label, active)];
-      // Zero height counts as not there.
-      active.style.height = '0px';
+      // Zero height counts as not there: the card folded away as a soft fold leaves it.
+      softPose(active, null);
       active.style.overflow = 'hidden';
       out.zero = [pick(tourTargetRect(TOUR_STEPS[5])), union(label)];
       out.none = tourTargetRect({ targets: ['#no-such-element'] });
@@ -211,7 +213,7 @@ const rectOf = (page, sel) =>
   }, sel);
 
 test('the walk: centred first card, the pool lit next, keys and buttons move on and back', async () => {
-  const s = await openSettings(env, { storage: ONBOARDED });
+  const s = await openSettings(env, { storage: ONBOARDED_NL });
   try {
     await s.page.evaluate(() => startTour());
     let st = await tourState(s.page);
@@ -498,7 +500,7 @@ test('under reduced motion nothing waits or glides', async () => {
 });
 
 test('the settings button shows the tour again and brings back dismissed Today suggestions', async () => {
-  const s = await openSettings(env, { storage: { wempo_onboarded: '1', wempo_hidden_presets: '["lunch","home"]' } });
+  const s = await openSettings(env, { storage: { ...ONBOARDED_NL, wempo_hidden_presets: '["lunch","home"]' } });
   try {
     await s.page.evaluate(() => {
       window.__todayDraws = [];
