@@ -25,9 +25,27 @@ async function open(t, { lang = 'en', saved = '', replies = {} } = {}) {
 const isOpen = (s) => s.page.evaluate(() => document.getElementById('custom-form').getAttribute('data-open') === '1');
 const addCalls = async (s, name = 'add_custom_reminder') => (await s.calls()).filter((c) => c.name === name).map((c) => c.args);
 const settle = (s) => s.page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+// Waits until the form has finished unfolding and the pool has stopped scrolling it into view,
+// so that a click lands where it aims and not on what the scroll moves under the pointer.
+const atRest = (s) => s.page.evaluate(() => new Promise((resolve) => {
+  const form = document.getElementById('custom-form');
+  const panel = document.getElementById('pool-panel');
+  let last = panel.scrollTop;
+  let still = 0;
+  (function frame() {
+    if (panel.scrollTop === last) still += 1;
+    else {
+      still = 0;
+      last = panel.scrollTop;
+    }
+    if (form.style.height === '' && still >= 10) resolve();
+    else requestAnimationFrame(frame);
+  })();
+}));
 
 async function addReminder(s, title, sub = '') {
   if (!(await isOpen(s))) await s.page.click('#add-custom-btn');
+  await atRest(s);
   await s.page.fill('#custom-title', title);
   await s.page.fill('#custom-sub', sub);
   await s.page.click('#custom-save');
@@ -85,6 +103,7 @@ test('the same title again takes "_2", then "_3"; a punctuation-only title gives
 test('adding: the command with trimmed texts and the default subtitle, then catalogue, active list, pool and a closed form', async (t) => {
   const s = await open(t);
   await s.page.click('#add-custom-btn');
+  await atRest(s);
   assert.equal(await isOpen(s), true);
   assert.equal(await s.page.evaluate(() => document.activeElement.id), 'custom-title', 'the title has the focus');
   assert.equal(await s.page.isDisabled('#custom-save'), true, 'disabled while empty');
@@ -139,6 +158,7 @@ test('editing keeps the key and the on/off state, takes the new texts and interv
     'a default of another language shows as if typed');
 
   await s.page.evaluate(() => openCustomForm('custom_tea'));
+  await atRest(s);
   await s.page.fill('#custom-title', 'Green tea, no sugar');
   await s.page.fill('#custom-sub', ' Hot ');
   await s.page.click('#custom-interval');
@@ -180,6 +200,7 @@ test('a rejected add or update leaves the form open with its contents and the li
   assert.equal(await s.page.inputValue('#custom-sub'), 'Around the block');
   assert.equal(await snapshot(), before);
   await s.page.evaluate(() => openCustomForm('custom_tea'));
+  await atRest(s);
   await s.page.fill('#custom-title', 'Chai');
   await s.page.click('#custom-save');
   await settle(s);
@@ -203,6 +224,7 @@ test('the preview follows every keystroke; Enter on an empty title does nothing;
       document.getElementById('custom-save').disabled];
   });
   await s.page.click('#add-custom-btn');
+  await atRest(s);
   assert.deepEqual(await preview(), ['e.g. Put your phone away', true, 'Your own reminder.', true]);
   await s.page.locator('#custom-title').pressSequentially('  Po');
   assert.deepEqual(await preview(), ['Po', false, 'Your own reminder.', false]);
@@ -226,6 +248,7 @@ test('the preview follows every keystroke; Enter on an empty title does nothing;
     () => s.page.click('#add-custom-btn'),
   ]) {
     if (!(await isOpen(s))) await s.page.click('#add-custom-btn');
+    await atRest(s);
     assert.equal(await isOpen(s), true);
     await close();
     assert.equal(await isOpen(s), false);
@@ -238,6 +261,7 @@ test('the preview follows every keystroke; Enter on an empty title does nothing;
 test('the interval chip steps through the interval list and from 7200 back to 15 seconds', async (t) => {
   const s = await open(t);
   await s.page.click('#add-custom-btn');
+  await atRest(s);
   const labels = [];
   for (let i = 0; i < 12; i++) {
     await s.page.click('#custom-interval');
@@ -257,6 +281,7 @@ test('the interval chip steps through the interval list and from 7200 back to 15
 test('texts at the field limits, with emoji, marks, right-to-left text, markup characters and pasted line breaks stay text', async (t) => {
   const s = await open(t);
   await s.page.click('#add-custom-btn');
+  await atRest(s);
   // Typed past the limit: the field stops at 40 (and 60) UTF-16 units, as the browser counts.
   await s.page.locator('#custom-title').pressSequentially('x'.repeat(45));
   assert.equal((await s.page.inputValue('#custom-title')).length, 40);
