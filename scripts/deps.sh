@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libsodium-dev libxss-dev libx11-dev libxrandr-dev libdbus-1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64 xvfb xauth xdotool x11-utils dbus openbox chromium
+  g++-mingw-w64-x86-64 xvfb xauth xdotool x11-utils dbus openbox chromium minisign
   # the program's own images and sound
   imagemagick sox libsox-fmt-mp3
 )
