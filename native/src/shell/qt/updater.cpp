@@ -6,10 +6,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
+#include "config/update_settings.h"
 #include "updater/install_tree.h"
 #include "updater/minisign.h"
 #include "updater/version.h"
@@ -38,6 +41,12 @@ QNetworkRequest request_for(const std::string& url, int stall_ms) {
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Wempo updater"));
+    static const QList<QSslCertificate> extra_ca = QSslCertificate::fromData(WEMPO_UPDATE_EXTRA_CA_PEM);
+    if (!extra_ca.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(extra_ca);
+        req.setSslConfiguration(tls);
+    }
     return req;
 }
 
