@@ -6,12 +6,14 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev
   nlohmann-json3-dev libsodium-dev libxss-dev libx11-dev libxrandr-dev libdbus-1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64 xvfb xauth xdotool x11-utils dbus openbox chromium minisign
+  g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus openbox chromium minisign
+  # packages: CPack's .deb (dpkg-shlibdeps, file) and its checks
+  dpkg-dev file lintian desktop-file-utils appstream git
   # the program's own images and sound
   imagemagick sox libsox-fmt-mp3
 )
@@ -35,6 +37,6 @@ fi
 # npm ci only when node_modules was not installed from this very lock file.
 lock_sum=$(sha256sum package-lock.json | cut -d' ' -f1)
 if [[ "$(cat node_modules/.wempo-lock 2>/dev/null || true)" != "$lock_sum" ]]; then
-  npm ci --no-audit --no-fund
+  npm ci --no-audit --no-fund --no-update-notifier
   echo "$lock_sum" > node_modules/.wempo-lock
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: unit tests (plain,
-# under ASan+UBSan, under TSan), the fuzz target, the Windows cross-compile
-# check, the page tests and the end-to-end tests.
+# under ASan+UBSan, under TSan), the fuzz target, the Windows code under Wine,
+# the page tests, the end-to-end tests, the packages and the run command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -46,12 +46,8 @@ if compgen -G "tests/fuzz/fuzz_*.cpp" >/dev/null; then
   done
 fi
 
-if compgen -G "native/src/platform/*_windows.cpp" >/dev/null; then
-  step "Windows sources compile (MinGW-w64)"
-  for f in native/src/platform/*_windows.cpp; do
-    x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Werror -Inative/src -c "$f" -o /dev/null
-  done
-fi
+step "Windows code: MinGW-w64 cross-compile, run under Wine"
+bash scripts/windows_test.sh
 
 if compgen -G "tests/pages/*.test.js" >/dev/null; then
   step "page tests (headless Chromium)"
@@ -61,6 +57,11 @@ fi
 if compgen -G "tests/e2e/*.test.js" >/dev/null; then
   step "end-to-end tests (Xvfb, private session bus)"
   node --test --test-concurrency=1 tests/e2e/
+fi
+
+if compgen -G "tests/scripts/*.test.js" >/dev/null; then
+  step "packages and the run command (cpack, lintian, the .deb run from a scratch root, run.sh from a clean clone)"
+  node --test --test-concurrency=1 tests/scripts/
 fi
 
 step "all tests passed"

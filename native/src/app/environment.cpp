@@ -26,7 +26,8 @@ void set_env(const char* name, const std::string& value) {
 
 }  // namespace
 
-void prepare_environment() {
+EnvironmentChoices prepare_environment() {
+    EnvironmentChoices choices;
     if (env("QT_QPA_PLATFORM").empty() && !env("WAYLAND_DISPLAY").empty()) set_env("QT_QPA_PLATFORM", "xcb");
     set_env("QTWEBENGINE_CHROMIUM_FLAGS", merge_chromium_flags(env("QTWEBENGINE_CHROMIUM_FLAGS")));
     // Two small pages draw fine without OpenGL. The software scene graph, and
@@ -34,8 +35,12 @@ void prepare_environment() {
     // machine without a GPU, a whole compiler) out of the process: about 80 MB.
     if (env("QT_QUICK_BACKEND").empty()) set_env("QT_QUICK_BACKEND", "software");
 #ifndef _WIN32
-    if (env("QT_XCB_GL_INTEGRATION").empty()) set_env("QT_XCB_GL_INTEGRATION", "none");
+    if (env("QT_XCB_GL_INTEGRATION").empty()) {
+        set_env("QT_XCB_GL_INTEGRATION", "none");
+        choices.x11_gl_turned_off = true;
+    }
 #endif
+    return choices;
 }
 
 std::string missing_display_message() {

@@ -10,6 +10,7 @@
 
 #include "app/context_thread.h"
 #include "app/environment.h"
+#include "app/startup_notices.h"
 #include "commands/dispatcher.h"
 #include "core/main_window.h"
 #include "core/startup.h"
@@ -54,7 +55,8 @@ Registrations make_registrations(std::shared_ptr<TivoloState> state) {
 }  // namespace
 
 int run_app(int argc, char** argv) {
-    prepare_environment();
+    const EnvironmentChoices choices = prepare_environment();
+    quiet_startup_notices(choices.x11_gl_turned_off);
     if (const std::string message = missing_display_message(); !message.empty()) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 1;

@@ -128,7 +128,15 @@ void handle_set_autostart(Request& request) {
 }
 
 void handle_get_autostart(Request& request) {
-    request.resolve(request.shell.is_autostart_enabled().value_or(false));
+    // Whatever goes wrong asking, the switch shows off; the page has no
+    // error path for this query.
+    bool enabled = false;
+    try {
+        enabled = request.shell.is_autostart_enabled().value_or(false);
+    } catch (...) {
+        enabled = false;
+    }
+    request.resolve(enabled);
 }
 
 void handle_get_saved_settings(Request& request) {

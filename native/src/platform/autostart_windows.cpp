@@ -62,6 +62,26 @@ bool run_data(const AutostartEntry& entry, std::wstring& data) {
     return true;
 }
 
+// Windows paths ignore letter case and take either separator, so a value that
+// names this program as "c:/users/..." still starts it. The argument after
+// the path is read by the program itself, so it must match exactly.
+bool same_run_data(const std::wstring& stored, const std::wstring& wanted) {
+    const std::wstring tail = L"\" --autostart";
+    auto path_of = [&](const std::wstring& data, std::wstring& path) {
+        if (data.size() < 1 + tail.size() || data.front() != L'"' ||
+            data.compare(data.size() - tail.size(), tail.size(), tail) != 0)
+            return false;
+        path = data.substr(1, data.size() - 1 - tail.size());
+        for (wchar_t& c : path)
+            if (c == L'/') c = L'\\';
+        return path.size() <= 0x7fffffff;
+    };
+    std::wstring a, b;
+    if (!path_of(stored, a) || !path_of(wanted, b)) return false;
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 std::string enable_autostart(const AutostartEntry& entry) {
@@ -112,7 +132,7 @@ std::optional<bool> is_autostart_enabled(const AutostartEntry& entry) {
     // On only when the value starts this program, as it is now, with "--autostart".
     std::wstring wanted;
     if (!run_data(entry, wanted)) return false;
-    return stored == wanted;
+    return same_run_data(stored, wanted);
 }
 
 }  // namespace wempo::platform

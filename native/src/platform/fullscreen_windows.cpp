@@ -7,6 +7,8 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "platform/fullscreen_windows.h"
+
 #include "platform/platform.h"
 
 #ifdef _MSC_VER
@@ -34,10 +36,7 @@ bool notification_state_is_busy() {
 
 }  // namespace
 
-bool is_fullscreen_or_busy() {
-    if (notification_state_is_busy()) return true;
-
-    HWND window = GetForegroundWindow();
+bool window_covers_its_monitor(HWND window) {
     if (window == nullptr || window == GetShellWindow() || window == GetDesktopWindow()) return false;
 
     // A window with a title bar never counts, however large it is.
@@ -55,6 +54,11 @@ bool is_fullscreen_or_busy() {
 
     return rect.left <= info.rcMonitor.left && rect.top <= info.rcMonitor.top &&
            rect.right >= info.rcMonitor.right && rect.bottom >= info.rcMonitor.bottom;
+}
+
+bool is_fullscreen_or_busy() {
+    if (notification_state_is_busy()) return true;
+    return window_covers_its_monitor(GetForegroundWindow());
 }
 
 }  // namespace wempo::platform

@@ -18,6 +18,11 @@ std::uint64_t idle_seconds();
 // A full-screen, presentation or busy program is in front.
 bool is_fullscreen_or_busy();
 
+// The running program's own executable, read from the system in its native
+// text (wide on Windows, so no letter of the path is lost); empty when the
+// system cannot tell.
+std::filesystem::path running_executable();
+
 // The entry that starts the program at sign-in with "--autostart".
 struct AutostartEntry {
     std::string identifier;   // reverse-domain identifier of the program

@@ -163,11 +163,12 @@ async function startWindowManager(env) {
   return proc;
 }
 
-// Options: args, files (into the data folder), tray (a StatusNotifierWatcher
-// on the bus), wm (openbox), env, prepare(app) (runs before wempo starts).
-async function startWempo({ args = [], files = {}, tray = false, wm = false, env = {}, prepare = null,
-                            waitForPages = true } = {}) {
-  const exe = executable();
+// Options: exe (another wempo than the build's), args, files (into the data
+// folder), tray (a StatusNotifierWatcher on the bus), wm (openbox), env,
+// prepare(app) (runs before wempo starts).
+async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = false, wm = false, env = {},
+                            prepare = null, waitForPages = true } = {}) {
+  const exe = otherExe || executable();
   if (!fs.existsSync(exe)) throw new Error(`wempo is not built: ${exe} (run scripts/build.sh)`);
 
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-e2e-'));
@@ -356,4 +357,4 @@ async function startWempo({ args = [], files = {}, tray = false, wm = false, env
   }
 }
 
-module.exports = { startWempo, waitFor, executable };
+module.exports = { startWempo, waitFor, executable, freePort, getJson, killGroup };

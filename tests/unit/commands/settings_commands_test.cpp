@@ -134,6 +134,14 @@ TEST(GetAutostart, AnswersFalseWhenTheQueryFails) {
     CommandHarness h;
     h.shell.autostart_enabled = std::nullopt;
     EXPECT_EQ(h.call("get_autostart").value, json(false));
+
+    // A query that throws is answered too, never rejected.
+    h.shell.autostart_enabled = true;
+    h.shell.autostart_query_throws = true;
+    Outcome out = h.call("get_autostart");
+    EXPECT_EQ(out.answers, 1u);
+    EXPECT_FALSE(out.error.has_value()) << *out.error;
+    EXPECT_EQ(out.value, json(false));
 }
 
 TEST(GetSavedSettings, EmptyWithoutAValidFileElseTheFileAsCompactJson) {

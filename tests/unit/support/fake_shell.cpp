@@ -1,6 +1,7 @@
 #include "fake_shell.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace wempo::testing {
 
@@ -209,6 +210,7 @@ std::string FakeShell::disable_autostart() {
 
 std::optional<bool> FakeShell::is_autostart_enabled() {
     record("is_autostart_enabled");
+    if (autostart_query_throws) throw std::runtime_error("the entry cannot be read");
     return autostart_enabled;
 }
 

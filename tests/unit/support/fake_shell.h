@@ -38,6 +38,8 @@ public:
     std::string fail_create_at;  // kind or id whose creation fails
     std::string autostart_error;  // non-empty: enable/disable fail with it
     std::optional<bool> autostart_enabled = false;
+    // is_autostart_enabled throws
+    bool autostart_query_throws = false;
     bool run_threads_inline = false;  // spawn_thread runs the body at once
 
     // --- what the test reads back

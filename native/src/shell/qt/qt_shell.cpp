@@ -71,7 +71,7 @@ private:
 
 platform::AutostartEntry autostart_entry(const AppContext& context) {
     return {context.config.identity.identifier, context.config.identity.product_name,
-            QCoreApplication::applicationFilePath().toStdString()};
+            platform::running_executable()};
 }
 
 }  // namespace

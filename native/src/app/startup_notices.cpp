@@ -1,0 +1,60 @@
+#include "app/startup_notices.h"
+
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstring>
+
+namespace wempo {
+namespace {
+
+QtMessageHandler previous_handler = nullptr;
+bool user_has_rules = false;
+bool gl_off = false;
+
+bool is(const QString& message, const char* text) { return message.trimmed() == QLatin1String(text); }
+
+bool dropped(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const char* category = context.category;
+    if (category != nullptr && std::strcmp(category, "default") != 0) return false;
+    // Said when the sandbox is off; whoever turned it off knows.
+    if (type == QtInfoMsg && !user_has_rules && is(message, "Sandboxing disabled by user.")) return true;
+    // Without the GL integration the pages draw in software, as intended.
+    if (type == QtWarningMsg && gl_off &&
+        (is(message,
+            "QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled") ||
+         is(message, "No suitable graphics backend found")))
+        return true;
+    return false;
+}
+
+void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (dropped(type, context, message)) return;
+    if (previous_handler != nullptr) {
+        previous_handler(type, context, message);
+        return;
+    }
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", line.constData());
+}
+
+}  // namespace
+
+void quiet_startup_notices(bool gl_turned_off_here) {
+    gl_off = gl_turned_off_here;
+    // The user's own rules: the environment, or a qtlogging.ini of theirs.
+    const bool env_rules =
+        !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES") || !qEnvironmentVariableIsEmpty("QT_LOGGING_CONF");
+    const bool file_rules = !QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                                    QStringLiteral("QtProject/qtlogging.ini"))
+                                 .isEmpty();
+    user_has_rules = env_rules || file_rules;
+    // Rules from the environment outrank these; a qtlogging.ini would not,
+    // so with one of those the user's rules alone decide.
+    if (!file_rules) QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    previous_handler = qInstallMessageHandler(handle);
+}
+
+}  // namespace wempo

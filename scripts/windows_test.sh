@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The Windows code, compiled with MinGW-w64 and run under Wine: every source
+# with a Windows branch is compiled, and tests/windows/platform_windows_test
+# runs the Windows platform code for real, from a folder with non-ASCII
+# letters in its name, on a virtual X screen. Wine's prefix lives in
+# build-windows/ and is made once (its first start is slow).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=build-windows
+mkdir -p "$out/obj" "$out/include"
+# nlohmann/json is header-only; give the cross compiler that folder alone.
+ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
+cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Inative/src -isystem "$out/include")
+
+# Every file with a Windows branch outside the Qt shell (which needs a Qt built
+# for Windows) must compile without a warning; the rest of the core and the
+# configuration are linked in for the test.
+mapfile -t windows_sources < <({ ls native/src/platform/*_windows.cpp
+                                 grep -l '_WIN32' native/src/platform/*.cpp native/src/core/*.cpp \
+                                   native/src/config/*.cpp native/src/app/*.cpp; } | grep -v 'run_app\.cpp$' | sort -u)
+mapfile -t other_sources < <(ls native/src/core/*.cpp native/src/config/*.cpp | grep -vxF -f <(printf '%s\n' "${windows_sources[@]}"))
+objects=()
+compile() {  # source, extra flags...
+  local f=$1 o="$out/obj/$(echo "$1" | tr '/' '_').o"
+  shift
+  if [[ ! -e "$o" || "$f" -nt "$o" ]] || find native/src tests/windows -name '*.h' -newer "$o" | grep -q .; then
+    "${cxx[@]}" "$@" -c "$f" -o "$o"
+  fi
+  objects+=("$o")
+}
+for f in "${windows_sources[@]}" tests/windows/platform_windows_test.cpp; do compile "$f" -Werror; done
+for f in "${other_sources[@]}"; do compile "$f" -w; done
+# The executable's own resources: icon group, version block, manifest.
+rc_obj="$out/obj/wempo_rc.o"
+if [[ ! -e "$rc_obj" ]] || [[ -n "$(find native/src/app/wempo.rc native/src/app/wempo.manifest native/icons/icon.ico -newer "$rc_obj")" ]]; then
+  x86_64-w64-mingw32-windres -I native/src/app native/src/app/wempo.rc -o "$rc_obj"
+fi
+objects+=("$rc_obj")
+exe="$out/wempo_windows_test.exe"
+"${cxx[@]}" -static -o "$exe" "${objects[@]}" -lshell32 -lole32 -luser32 -ladvapi32 -luuid -lversion
+echo "compiled ${#windows_sources[@]} sources with a Windows branch: ${windows_sources[*]}"
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  echo "making the Wine prefix (once)"
+  timeout 300 "$wine" wineboot --init >/dev/null 2>&1 || true
+fi
+folder="$WINEPREFIX/drive_c/José Ångström"
+mkdir -p "$folder"
+cp "$exe" "$folder/wempo_windows_test.exe"
+wineserver="$(dirname "$(readlink -f "$wine")")/wineserver"
+[[ -x "$wineserver" ]] || wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# Wine's own processes end before the X server goes.
+rc=0
+timeout 300 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c '
+  rc=0; "$1" "C:\\José Ångström\\wempo_windows_test.exe" || rc=$?
+  timeout 30 "$2" -k 2>/dev/null; exit $rc' _ "$wine" "$wineserver" || rc=$?
+exit "$rc"
