@@ -1,0 +1,184 @@
+'use strict';
+// The updater against a local HTTPS server on loopback: a certificate authority, a server
+// certificate and a minisign key pair are made for the run, and the program is built with that
+// endpoint, key and authority and installed into a tree of its own, as a user's copy would be.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const https = require('node:https');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { startWempo, waitFor } = require('./lib/harness');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const BUILD = path.join(ROOT, 'build', 'e2e-updater');
+const PLATFORM = process.arch === 'arm64' ? 'linux-aarch64' : 'linux-x86_64';
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-update-e2e-'));
+const file = (name) => path.join(work, name);
+const run = (cmd, args, opts = {}) => execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...opts });
+
+// What the server answers; each test sets it. `stall` accepts and never answers.
+const served = { manifest: '', archive: Buffer.alloc(0), stall: false };
+let server;
+let port;
+let tree;
+
+function freePort() {
+  return new Promise((resolve) => {
+    const s = net.createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const p = s.address().port;
+      s.close(() => resolve(p));
+    });
+  });
+}
+
+function makeCertificates() {
+  run('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', file('ca.key'), '-out', file('ca.pem'),
+    '-days', '2', '-subj', '/CN=Wempo Test CA', '-addext', 'basicConstraints=critical,CA:TRUE',
+    '-addext', 'keyUsage=critical,keyCertSign']);
+  run('openssl', ['req', '-newkey', 'rsa:2048', '-nodes', '-keyout', file('server.key'), '-out', file('server.csr'),
+    '-subj', '/CN=127.0.0.1']);
+  fs.writeFileSync(file('server.ext'), 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n');
+  run('openssl', ['x509', '-req', '-in', file('server.csr'), '-CA', file('ca.pem'), '-CAkey', file('ca.key'),
+    '-CAcreateserial', '-out', file('server.pem'), '-days', '2', '-extfile', file('server.ext')]);
+  run('minisign', ['-G', '-f', '-W', '-p', file('test.pub'), '-s', file('test.key')]);
+}
+
+// The program with the test endpoint, key and authority, installed into <work>/opt/wempo.
+function buildAndInstall() {
+  const key = fs.readFileSync(file('test.pub')).toString('base64');
+  run('cmake', ['-S', ROOT, '-B', BUILD, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DWEMPO_TESTS=OFF',
+    '-DWEMPO_BENCH=OFF', `-DWEMPO_UPDATE_ENDPOINT=https://127.0.0.1:${port}/latest.json`,
+    `-DWEMPO_UPDATE_PUBLIC_KEY=${key}`, `-DWEMPO_UPDATE_CA_FILE=${file('ca.pem')}`]);
+  run('ninja', ['-C', BUILD, '-j3', 'wempo', 'wempo_changelog'], { timeout: 20 * 60 * 1000 });
+  tree = file('opt/wempo');
+  run('cmake', ['--install', BUILD, '--prefix', tree]);
+}
+
+function sign(bytes) {
+  fs.writeFileSync(file('artifact'), bytes);
+  run('minisign', ['-S', '-s', file('test.key'), '-m', file('artifact'), '-x', file('artifact.minisig'), '-t', 'e2e']);
+  return fs.readFileSync(file('artifact.minisig')).toString('base64');
+}
+
+function manifest(version, signature) {
+  return JSON.stringify({
+    version, notes: 'test', pub_date: '2026-12-16T00:00:00Z',
+    platforms: { [PLATFORM]: { url: `https://127.0.0.1:${port}/wempo.tar.gz`, signature } },
+  });
+}
+
+const digest = (p) => crypto.createHash('sha256').update(fs.readFileSync(p)).digest('hex');
+
+before(async () => {
+  makeCertificates();
+  port = await freePort();
+  server = https.createServer({ key: fs.readFileSync(file('server.key')), cert: fs.readFileSync(file('server.pem')) },
+    (req, res) => {
+      if (served.stall) return; // never answers
+      if (req.url === '/latest.json') {
+        res.setHeader('content-type', 'application/json');
+        res.end(served.manifest);
+      } else if (req.url === '/wempo.tar.gz') {
+        res.setHeader('content-length', served.archive.length);
+        res.end(served.archive);
+      } else {
+        res.statusCode = 404;
+        res.end();
+      }
+    });
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  buildAndInstall();
+  process.env.WEMPO_EXE = path.join(tree, 'bin', 'wempo');
+});
+
+after(async () => {
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// The settings page, onboarded, with the texts it would show.
+async function settingsPage(app) {
+  await app.evaluate('main', "localStorage.setItem('wempo_onboarded', '1'); location.reload(); true");
+  await waitFor(() => app.evaluate('main', "document.readyState === 'complete' && typeof checkForUpdate === 'function'"),
+    { what: 'the settings page after its reload' });
+  return app.evaluate('main', "({ latest: t('updateLatest'), failed: t('updateFailed') })");
+}
+
+const status = (app) => app.evaluate('main', "document.getElementById('update-status').textContent");
+const bar = (app) => app.evaluate('main', `({
+  shown: document.getElementById('update-bar').classList.contains('show'),
+  text: document.getElementById('update-text').textContent,
+  button: document.getElementById('update-btn').textContent,
+  disabled: document.getElementById('update-btn').disabled })`);
+
+test('no newer release: a manual check says the program is up to date', async () => {
+  served.manifest = manifest('1.0.0', sign('same'));
+  const app = await startWempo();
+  try {
+    const texts = await settingsPage(app);
+    assert.equal(await app.evaluate('main', "document.getElementById('app-version').textContent"), '1.0.0');
+    await app.evaluate('main', "document.getElementById('check-update').click(); true");
+    await waitFor(async () => (await status(app)) === texts.latest, { what: 'the up-to-date status' });
+    assert.equal((await bar(app)).shown, false);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a tampered archive is refused and the installed program is left as it was', async () => {
+  const good = fs.readFileSync(file('ca.pem'));
+  served.manifest = manifest('1.1.0', sign(good));
+  served.archive = Buffer.concat([good, Buffer.from('x')]);
+  const before = digest(path.join(tree, 'bin', 'wempo'));
+  const app = await startWempo();
+  try {
+    const texts = await settingsPage(app);
+    await app.evaluate('main', "document.getElementById('check-update').click(); true");
+    await waitFor(async () => (await bar(app)).shown, { what: 'the update bar' });
+    assert.match((await bar(app)).text, /1\.1\.0/);
+    await app.evaluate('main', "document.getElementById('update-btn').click(); true");
+    await waitFor(async () => (await bar(app)).text === texts.failed, { what: 'the failure in the bar' });
+    const b = await bar(app);
+    assert.equal(b.disabled, false);
+    // The refusal is the signature's, after a whole download reported in full.
+    const direct = await app.evaluate('main', `new Promise((resolve) => {
+      const reports = [];
+      window.__WEMPO__.updater_download_and_install({ version: '1.1.0' }, (r) => reports.push(r))
+        .then(() => resolve({ ok: true, reports }), (e) => resolve({ ok: false, e: String(e), reports }));
+    })`);
+    assert.equal(direct.ok, false);
+    assert.match(direct.e, /signature: does not match the file/);
+    assert.deepEqual(direct.reports[0], { event: 'Started', data: { contentLength: served.archive.length } });
+    assert.equal(direct.reports.filter((r) => r.event === 'Progress').reduce((n, r) => n + r.data.chunkLength, 0),
+      served.archive.length);
+    assert.deepEqual(direct.reports[direct.reports.length - 1], { event: 'Finished' });
+    assert.equal(await app.evaluate('main', '1 + 1'), 2, 'still running and answering');
+    assert.equal(digest(path.join(tree, 'bin', 'wempo')), before);
+    assert.deepEqual(fs.readdirSync(path.dirname(tree)), ['wempo'], 'no download or unpacked folder is left');
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a server that stalls: the check gives up and the page stays responsive', async () => {
+  served.stall = true;
+  const app = await startWempo();
+  try {
+    const texts = await settingsPage(app);
+    await app.evaluate('main', "document.getElementById('check-update').click(); true");
+    assert.equal(await app.evaluate('main', "document.getElementById('check-update').disabled"), true);
+    assert.equal(await app.evaluate('main', '6 * 7'), 42);
+    await waitFor(async () => (await status(app)) === texts.failed, { timeout: 45000, what: 'the failed check' });
+    assert.equal(await app.evaluate('main', "document.getElementById('check-update').disabled"), false);
+  } finally {
+    served.stall = false;
+    await app.stop();
+  }
+});
