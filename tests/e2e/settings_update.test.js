@@ -167,6 +167,60 @@ test('a tampered archive is refused and the installed program is left as it was'
   }
 });
 
+// Programs now running from the tree: the relaunched copy is in a session of its own, so it is
+// found by its executable's path (unique to this run) and ended by its id.
+function treeProcesses() {
+  const exe = path.join(tree, 'bin', 'wempo');
+  return fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((pid) => {
+    try { return fs.readlinkSync(`/proc/${pid}/exe`) === exe; } catch (_) { return false; }
+  }).map(Number);
+}
+
+test('an update downloads, replaces the tree and relaunches from it', async () => {
+  const stage = file('stage');
+  const top = path.join(stage, 'wempo-1.1.0-linux');
+  fs.mkdirSync(stage, { recursive: true });
+  fs.cpSync(tree, top, { recursive: true });
+  fs.writeFileSync(path.join(top, 'share', 'release-1.1.0'), 'new');
+  run('tar', ['-czf', file('update.tar.gz'), '-C', stage, 'wempo-1.1.0-linux']);
+  served.archive = fs.readFileSync(file('update.tar.gz'));
+  served.manifest = manifest('1.1.0', sign(served.archive));
+  const app = await startWempo();
+  let relaunched = [];
+  try {
+    await settingsPage(app);
+    const oldPid = app.proc.pid;
+    await app.evaluate('main', "document.getElementById('check-update').click(); true");
+    await waitFor(async () => (await bar(app)).shown, { what: 'the update bar' });
+    // The button's texts as the download runs, until the page is gone.
+    await app.evaluate('main', `(() => {
+      window.__seen = [];
+      new MutationObserver(() => window.__seen.push(document.getElementById('update-btn').textContent))
+        .observe(document.getElementById('update-btn'), { childList: true, characterData: true, subtree: true });
+      document.getElementById('update-btn').click();
+      return true;
+    })()`);
+    // A page that is going away may leave a question unanswered: ask with a time limit.
+    const within = (promise, ms) => Promise.race([promise, new Promise((_, no) => setTimeout(() => no(new Error('no answer')), ms))]);
+    let seen = [];
+    await waitFor(async () => {
+      if (app.proc.exitCode !== null) return true;
+      try { seen = await within(app.evaluate('main', 'window.__seen'), 1000); } catch (_) { /* ending */ }
+      return false;
+    }, { timeout: 60000, what: 'the old program to end' });
+    assert.equal(app.proc.exitCode, 0);
+    await waitFor(() => (relaunched = treeProcesses().filter((p) => p !== oldPid)).length > 0,
+      { timeout: 15000, what: 'the relaunched program' });
+    assert.ok(fs.existsSync(path.join(tree, 'share', 'release-1.1.0')), 'the new tree is in place');
+    assert.deepEqual(fs.readdirSync(path.dirname(tree)), ['wempo'], 'the old tree and the download are gone');
+    // The page showed the download going; the reports' full count is checked with the tampered archive.
+    assert.ok(seen.length > 0 && seen.every((t) => t !== ''), JSON.stringify(seen));
+  } finally {
+    for (const pid of relaunched) { try { process.kill(pid, 'SIGKILL'); } catch (_) { /* gone */ } }
+    await app.stop();
+  }
+});
+
 test('a server that stalls: the check gives up and the page stays responsive', async () => {
   served.stall = true;
   const app = await startWempo();
