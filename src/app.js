@@ -1983,8 +1983,179 @@ function initDndCard() {
 // ---- end of do-not-disturb card ----
 
 // ==== Update prompt ====
-function initUpdatePrompt() {}
-function showUpdateBar() {}
+// Checks by itself 10 s after start and then every 6 hours, silently; the settings view's link
+// checks on request and says what it found. An offer shows the bar, whose button downloads,
+// verifies and installs it with a percentage, then restarts into the new version.
+var UPDATE_FIRST_CHECK_MS = 10000;
+var UPDATE_REPEAT_MS = 6 * 60 * 60 * 1000;
+var UPDATE_STATUS_MS = 5000;
+
+var pendingUpdate = null;
+var updateDismissed = false;
+// True while a download runs: the bar's button then keeps its progress text, disabled.
+var updateRunning = false;
+
+function updaterBridge() {
+  var b = window.__WEMPO__;
+  return b && typeof b.updater_check === "function" && typeof b.updater_download_and_install === "function"
+    ? b
+    : null;
+}
+
+// A shell operation of the bridge as a promise; a missing one rejects.
+function bridgeOp(name, args) {
+  try {
+    return Promise.resolve(window.__WEMPO__[name].apply(window.__WEMPO__, args || []));
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
+function offerVersion(offer) {
+  return offer && typeof offer === "object" && offer.version !== undefined ? String(offer.version) : "";
+}
+
+// Writes the key's text (or clears the line) and clears it 5 s later, unless a newer status
+// has replaced it meanwhile.
+function setUpdateStatus(key) {
+  var line = document.getElementById("update-status");
+  var text = key ? t(key) : "";
+  line.textContent = text;
+  if (!text) return;
+  setTimeout(function () {
+    if (line.textContent === text) line.textContent = "";
+  }, UPDATE_STATUS_MS);
+}
+
+// Settles once the check has finished, however it ended.
+function checkForUpdate(manual) {
+  var updater = updaterBridge();
+  if (!updater) return Promise.resolve();
+  return bridgeOp("updater_check").then(
+    function (offer) {
+      if (offer && typeof offer === "object") {
+        pendingUpdate = offer;
+        if (manual) updateDismissed = false;
+        showUpdateBar();
+      } else if (manual) {
+        setUpdateStatus("updateLatest");
+      }
+    },
+    function () {
+      if (manual) setUpdateStatus("updateFailed");
+    }
+  );
+}
+
+function withVersion(key, version) {
+  return t(key).replace("{v}", function () {
+    return version;
+  });
+}
+
+function downloadText(percent) {
+  return t("updateDownloading").replace("{p}", function () {
+    return String(percent);
+  });
+}
+
+function showUpdateBar() {
+  if (!pendingUpdate || updateDismissed) return;
+  document.getElementById("update-text").textContent = withVersion("updateAvailable", offerVersion(pendingUpdate));
+  if (!updateRunning) {
+    var btn = document.getElementById("update-btn");
+    btn.textContent = t("updateNow");
+    btn.disabled = false;
+  }
+  document.getElementById("update-bar").classList.add("show");
+}
+
+// Received out of total as a whole percentage, halves up, never above 100; exact in integers.
+function downloadPercent(received, total) {
+  if (!(total > 0)) return 0;
+  return Math.min(100, Math.floor((received * 200 + total) / (2 * total)));
+}
+
+function updateFailedBar() {
+  var btn = document.getElementById("update-btn");
+  btn.disabled = false;
+  btn.textContent = t("updateNow");
+  document.getElementById("update-text").textContent = t("updateFailed");
+}
+
+function runUpdate() {
+  var updater = updaterBridge();
+  if (!pendingUpdate || updateRunning || !updater) return;
+  var offer = pendingUpdate;
+  var btn = document.getElementById("update-btn");
+  var received = 0;
+  var total = 0;
+  updateRunning = true;
+  btn.disabled = true;
+  btn.textContent = downloadText(0);
+  var ended = false;
+  function onReport(report) {
+    // A late report of a run that has already failed must not touch the enabled button.
+    if (ended) return;
+    var kind = report && report.event;
+    var data = (report && report.data) || {};
+    if (kind === "Started") {
+      var length = Number(data.contentLength);
+      total = isFinite(length) && length > 0 ? length : 0;
+    } else if (kind === "Progress") {
+      var chunk = Number(data.chunkLength);
+      if (isFinite(chunk) && chunk > 0) received += chunk;
+      if (total !== 0) btn.textContent = downloadText(downloadPercent(received, total));
+    } else if (kind === "Finished") {
+      btn.textContent = t("updateInstalling");
+    }
+  }
+  bridgeOp("updater_download_and_install", [offer, onReport])
+    .then(function () {
+      return bridgeOp("relaunch_app");
+    })
+    .catch(function () {
+      ended = true;
+      updateRunning = false;
+      updateFailedBar();
+    });
+}
+
+function dismissUpdateBar() {
+  updateDismissed = true;
+  document.getElementById("update-bar").classList.remove("show");
+}
+
+function manualUpdateCheck() {
+  var link = document.getElementById("check-update");
+  if (link.disabled) return;
+  link.disabled = true;
+  setUpdateStatus("updateChecking");
+  checkForUpdate(true).then(function () {
+    link.disabled = false;
+  });
+}
+
+function askAppVersion() {
+  bridgeOp("get_app_version").then(function (version) {
+    if (version === null || version === undefined || version === "") return;
+    document.getElementById("app-version").textContent = String(version);
+  }, ignoreRejection);
+}
+
+function initUpdatePrompt() {
+  document.getElementById("check-update").addEventListener("click", manualUpdateCheck);
+  document.getElementById("update-btn").addEventListener("click", runUpdate);
+  document.getElementById("update-close").addEventListener("click", dismissUpdateBar);
+  askAppVersion();
+  // These always run: an update is worth finding while the window sits in the tray.
+  setTimeout(function () {
+    checkForUpdate(false);
+  }, UPDATE_FIRST_CHECK_MS);
+  setInterval(function () {
+    checkForUpdate(false);
+  }, UPDATE_REPEAT_MS);
+}
 // ---- end of update prompt ----
 
 // ==== Onboarding tour ====

@@ -63,10 +63,11 @@ test('windows, policy, bridge and shared storage', async () => {
       assert.equal(r.ok, c.ok, `${c.label}: ${c.expr} -> ${JSON.stringify(r)}`);
       if (c.text) assert.match(r.e, c.text, c.expr);
     }
-    // The settings page's check reaches the updater, which answers itself.
+    // The settings page's check reaches the updater, which goes to the release endpoint: the test
+    // machine has no route there, so the answer is the updater's own failure, not a refusal.
     const check = await outcome('main', 'window.__WEMPO__.updater_check()');
     assert.equal(check.ok, false);
-    assert.match(check.e, /^updater: no update available/);
+    assert.match(check.e, /^updater: /);
     assert.doesNotMatch(check.e, /not allowed/);
 
     // The policy refuses another origin's script and connection; nothing reaches it.

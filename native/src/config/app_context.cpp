@@ -2,19 +2,17 @@
 
 #include <utility>
 
+#include "config/update_settings.h"
+
 namespace wempo {
 namespace {
 
 Identity make_identity() { return {"Wempo", "1.0.0", "com.drovane.app"}; }
 
-// The counterpart of the key that signs the installers (minisign format:
-// comment line and key line, Base64 as a whole). Public by nature.
-const char* const kUpdaterPublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgODFGMUExQzc2QjE1Njc4MwpS"
-    "V1NEWnhWcng2SHhnYUg2NnBsOUZWZVhYVFFRdWhBVkFkcExlMHJiS3R4aHRrMTFMaTc3NDBPYQo=";
-
+// The endpoint and the counterpart of the key that signs the releases come
+// from the build settings (minisign public key file, Base64 as a whole).
 UpdaterSettings make_updater_settings() {
-    return {{"https://updates.drovane.com/wempo/latest.json"}, kUpdaterPublicKey, "passive"};
+    return {{WEMPO_UPDATE_ENDPOINT_TEXT}, WEMPO_UPDATE_PUBLIC_KEY_TEXT, "passive"};
 }
 
 PackageInfo make_package_info(const Identity& id) {

@@ -107,7 +107,7 @@ QtShell::QtShell(AppContext context, Registrations registrations, std::vector<st
     : context_(std::move(context)),
       registrations_(std::move(registrations)),
       arguments_(std::move(arguments)),
-      updater_(context_.config.updater) {}
+      updater_(context_.config.updater, context_.config.identity.version) {}
 
 QtShell::~QtShell() = default;
 
@@ -395,7 +395,12 @@ void QtShell::relaunch() {
     if (single_instance_) single_instance_->close();
     QStringList args;
     for (std::size_t i = 1; i < arguments_.size(); ++i) args << QString::fromStdString(arguments_[i]);
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), args);
+    // After an update the program at our own path is the new one; /proc/self/exe
+    // would name the old tree, which is gone by now.
+    const auto updated = updater_.relaunch_executable();
+    const QString program =
+        updated ? QString::fromStdString(*updated) : QCoreApplication::applicationFilePath();
+    QProcess::startDetached(program, args);
     exit_app(0);
 }
 
@@ -443,11 +448,30 @@ void QtShell::on_shell_operation(PageBridge& bridge, const PageCall& call) {
         // Every page receives every event; the page's bridge keeps its handlers.
         ok(nullptr);
     } else if (op == "updater:check") {
-        const UpdaterAnswer a = updater_.check();
-        bridge.answer(call.id, a.ok, a.json_or_error);
+        QPointer<PageBridge> to(&bridge);
+        const int id = call.id;
+        updater_.check([to, id](bool good, const std::string& text) {
+            if (to) to->answer(id, good, text);
+        });
     } else if (op == "updater:download_and_install") {
-        const UpdaterAnswer a = updater_.download_and_install();
-        bridge.answer(call.id, a.ok, a.json_or_error);
+        const nlohmann::json args = nlohmann::json::parse(call.args_json, nullptr, false);
+        const nlohmann::json* offer = args.is_object() && args.contains("offer") ? &args["offer"] : nullptr;
+        if (!offer || !offer->is_object() || !offer->contains("version") ||
+            !(*offer)["version"].is_string() || !args.contains("channel") ||
+            !args["channel"].is_number_integer()) {
+            bridge.answer(call.id, false, "updater: download_and_install needs an update offer");
+            return;
+        }
+        QPointer<PageBridge> to(&bridge);
+        const int id = call.id;
+        const int channel = args["channel"].get<int>();
+        updater_.download_and_install((*offer)["version"].get<std::string>(),
+                                      [to, channel](const std::string& report) {
+                                          if (to) to->send_progress(channel, report);
+                                      },
+                                      [to, id](bool good, const std::string& text) {
+                                          if (to) to->answer(id, good, text);
+                                      });
     } else if (op == "process:restart") {
         ok(nullptr);
         relaunch();

@@ -1,15 +1,254 @@
 #include "shell/qt/updater.h"
 
-namespace wempo {
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <nlohmann/json.hpp>
 
-UpdaterAnswer Updater::check() const {
-    const std::string endpoint =
-        settings_.endpoints.empty() ? std::string("(none)") : settings_.endpoints.front();
-    return {false, "updater: no update available (checking " + endpoint + " is not part of this build)"};
+#include "config/update_settings.h"
+#include "updater/install_tree.h"
+#include "updater/minisign.h"
+#include "updater/version.h"
+
+namespace wempo {
+namespace {
+
+constexpr int kCheckStallMs = 15000;
+constexpr int kCheckDeadlineMs = 30000;
+constexpr int kDownloadStallMs = 30000;
+constexpr int kDownloadDeadlineMs = 30 * 60 * 1000;
+constexpr qint64 kMaxArtifactBytes = 512LL * 1024 * 1024;
+
+// What one transfer has come to beyond the reply's own error.
+struct Transfer {
+    std::string error;
+    qint64 length = -1;  // announced, when known
+    qint64 received = 0;
+    bool started = false;
+};
+
+QNetworkRequest request_for(const std::string& url, int stall_ms) {
+    QNetworkRequest req(QUrl(QString::fromStdString(url)));
+    req.setTransferTimeout(stall_ms);
+    // Never from an http:// redirect, never a cached answer.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Wempo updater"));
+    static const QList<QSslCertificate> extra_ca = QSslCertificate::fromData(WEMPO_UPDATE_EXTRA_CA_PEM);
+    if (!extra_ca.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(extra_ca);
+        req.setSslConfiguration(tls);
+    }
+    return req;
 }
 
-UpdaterAnswer Updater::download_and_install() const {
-    return {false, "updater: downloading and installing updates is not part of this build"};
+// Ends the reply with `error` unless it has one already.
+void stop(QNetworkReply* reply, Transfer& t, std::string error) {
+    if (t.error.empty()) t.error = std::move(error);
+    reply->abort();
+}
+
+void arm_deadline(QNetworkReply* reply, const std::shared_ptr<Transfer>& t, int ms, const char* what) {
+    QTimer::singleShot(ms, reply, [reply, t, what] {
+        if (!reply->isFinished()) stop(reply, *t, std::string("updater: ") + what + " took too long");
+    });
+}
+
+// The reply's failure in words, or empty when it succeeded with status 200.
+std::string reply_failure(QNetworkReply* reply, const Transfer& t) {
+    if (!t.error.empty()) return t.error;
+    if (reply->error() != QNetworkReply::NoError) return "updater: " + reply->errorString().toStdString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200) return "updater: the server answered " + std::to_string(status);
+    if (reply->url().scheme() != QLatin1String("https")) return "updater: not fetched over https";
+    return {};
+}
+
+std::string report_json(const char* event, nlohmann::json data = nullptr) {
+    nlohmann::json r = {{"event", event}};
+    if (!data.is_null()) r["data"] = std::move(data);
+    return r.dump();
+}
+
+}  // namespace
+
+Updater::Updater(UpdaterSettings settings, std::string current_version)
+    : settings_(std::move(settings)), current_version_(std::move(current_version)) {}
+
+Updater::~Updater() = default;
+
+QNetworkAccessManager& Updater::net() {
+    if (!net_) net_ = std::make_unique<QNetworkAccessManager>();
+    return *net_;
+}
+
+void Updater::check(Done done) {
+    if (settings_.endpoints.empty() || !updater::is_https_url(settings_.endpoints.front())) {
+        done(false, "updater: no https:// endpoint is configured");
+        return;
+    }
+    const auto current = updater::parse_version(current_version_);
+    if (!current) {
+        done(false, "updater: the program's own version is not a semantic version");
+        return;
+    }
+    QNetworkReply* reply = net().get(request_for(settings_.endpoints.front(), kCheckStallMs));
+    auto t = std::make_shared<Transfer>();
+    auto body = std::make_shared<QByteArray>();
+    arm_deadline(reply, t, kCheckDeadlineMs, "the update check");
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, t, body] {
+        body->append(reply->readAll());
+        if (static_cast<std::size_t>(body->size()) > updater::kMaxManifestBytes)
+            stop(reply, *t, "updater: the update manifest is too large");
+    });
+    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, t, body, current, done] {
+        reply->deleteLater();
+        if (t->error.empty()) body->append(reply->readAll());
+        const std::string failure = reply_failure(reply, *t);
+        if (!failure.empty()) {
+            done(false, failure);
+            return;
+        }
+        const auto m = updater::read_manifest(
+            std::string_view(body->constData(), static_cast<std::size_t>(body->size())),
+            updater::current_platform());
+        if (!m.ok) {
+            done(false, m.error);
+            return;
+        }
+        if (!updater::is_newer(m.release.version, *current)) {
+            done(true, "null");
+            return;
+        }
+        offer_ = m.release;
+        done(true, nlohmann::json{{"version", m.release.version_text},
+                                  {"current_version", current_version_},
+                                  {"notes", m.release.notes},
+                                  {"date", m.release.pub_date}}
+                       .dump());
+    });
+}
+
+void Updater::download_and_install(const std::string& offer_version, Report report, Done done) {
+    if (installing_) {
+        done(false, "updater: an update is already being installed");
+        return;
+    }
+    // Only what this side's own check found is installed; the page merely names it.
+    if (!offer_ || offer_->version_text != offer_version) {
+        done(false, "updater: no such update offer; check for updates first");
+        return;
+    }
+    const updater::Release release = *offer_;
+#ifdef _WIN32
+    const QString folder = QDir::tempPath();
+    const QString suffix =
+        release.url.size() >= 4 && release.url.compare(release.url.size() - 4, 4, ".msi") == 0
+            ? QStringLiteral(".msi")
+            : QStringLiteral(".exe");
+#else
+    const auto target = updater::find_install_target(QCoreApplication::applicationFilePath().toStdString());
+    if (!target.ok) {
+        done(false, target.error);
+        return;
+    }
+    const QString folder = QString::fromStdString(target.root.parent_path().string());
+    const QString suffix = QStringLiteral(".tar.gz");
+#endif
+    // Removed with the object, so every way out below leaves no partial file.
+    auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/.wempo-download-XXXXXX") + suffix);
+    if (!file->open()) {
+        done(false, "updater: cannot write a file in " + folder.toStdString());
+        return;
+    }
+    installing_ = true;
+    QNetworkReply* reply = net().get(request_for(release.url, kDownloadStallMs));
+    auto t = std::make_shared<Transfer>();
+    arm_deadline(reply, t, kDownloadDeadlineMs, "the download");
+    auto send_started = [reply, t, report] {
+        if (t->started) return;
+        t->started = true;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) t->length = length.toLongLong();
+        report(report_json("Started", t->length >= 0 ? nlohmann::json{{"contentLength", t->length}}
+                                                     : nlohmann::json::object()));
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, t, send_started] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400) return;  // a redirect: the next answer counts
+        send_started();
+        if (t->length > kMaxArtifactBytes) stop(reply, *t, "updater: the download is too large");
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, t, file, report, send_started] {
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty() || !t->error.empty()) return;
+        send_started();
+        t->received += chunk.size();
+        if (t->received > kMaxArtifactBytes) return stop(reply, *t, "updater: the download is too large");
+        if (t->length >= 0 && t->received > t->length)
+            return stop(reply, *t, "updater: the server sent more than it announced");
+        if (file->write(chunk) != chunk.size())
+            return stop(reply, *t, "updater: cannot write the download (is the disk full?)");
+        report(report_json("Progress", {{"chunkLength", chunk.size()}}));
+    });
+    QObject::connect(reply, &QNetworkReply::finished, this, [=, this] {
+        reply->deleteLater();
+        installing_ = false;
+        std::string failure = reply_failure(reply, *t);
+        if (failure.empty() && t->length >= 0 && t->received != t->length)
+            failure = "updater: the download ended early";
+        if (failure.empty() && !file->flush())
+            failure = "updater: cannot write the download (is the disk full?)";
+        if (!failure.empty()) {
+            done(false, failure);
+            return;
+        }
+        report(report_json("Finished"));
+        file->close();
+        const std::string path = file->fileName().toStdString();
+        // Nothing downloaded is run or unpacked before this has passed.
+        const auto verified = updater::verify_file(path, release.signature, settings_.public_key);
+        if (!verified.ok) {
+            done(false, "updater: " + verified.error);
+            return;
+        }
+#ifdef _WIN32
+        file->setAutoRemove(false);
+        QStringList args;
+        QString program = QString::fromStdString(path);
+        if (suffix == QStringLiteral(".msi")) {
+            args << QStringLiteral("/i") << QDir::toNativeSeparators(program) << QStringLiteral("/passive");
+            program = QStringLiteral("msiexec.exe");
+        } else {
+            args << QStringLiteral("/P") << QStringLiteral("/R");
+        }
+        if (!QProcess::startDetached(program, args)) {
+            file->setAutoRemove(true);
+            done(false, "updater: the installer did not start");
+            return;
+        }
+        done(true, "null");
+        // The installer replaces the running program: it must not be in the way.
+        QCoreApplication::exit(0);
+#else
+        const auto installed = updater::install_archive(path, target.root);
+        if (!installed.ok) {
+            done(false, "updater: " + installed.error);
+            return;
+        }
+        relaunch_ = installed.executable.string();
+        offer_.reset();
+        done(true, "null");
+#endif
+    });
 }
 
 }  // namespace wempo

@@ -1,28 +1,48 @@
 #pragma once
-// The updater as the settings page reaches it. It holds the endpoint and key
-// of the application context; checking and installing arrive with their own
-// work, so until then it says plainly that it cannot.
+// The updater as the settings page reaches it: fetches the release manifest
+// from the configured endpoint, offers a newer version, downloads its artifact
+// next to the install target, checks its minisign signature against the
+// compiled-in key and only then installs it. Runs on the main thread; every
+// request has a stall limit, an overall limit and a size limit.
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "config/app_context.h"
+#include "updater/manifest.h"
+
+class QNetworkAccessManager;
 
 namespace wempo {
 
-struct UpdaterAnswer {
-    bool ok = false;
-    std::string json_or_error;  // the reply's JSON text, or the error text
-};
-
-class Updater {
+class Updater : public QObject {
 public:
-    explicit Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
+    // ok and the reply's JSON text, or not ok and the error text.
+    using Done = std::function<void(bool ok, const std::string& text)>;
+    // One download report as JSON: Started, Progress or Finished.
+    using Report = std::function<void(const std::string& json)>;
+
+    Updater(UpdaterSettings settings, std::string current_version);
+    ~Updater() override;
     const UpdaterSettings& settings() const { return settings_; }
 
-    UpdaterAnswer check() const;
-    UpdaterAnswer download_and_install() const;
+    void check(Done done);
+    // Installs the offer of the last check, named by its version.
+    void download_and_install(const std::string& offer_version, Report report, Done done);
+    // The program to start after an install: the new tree's executable.
+    std::optional<std::string> relaunch_executable() const { return relaunch_; }
 
 private:
+    QNetworkAccessManager& net();
+
     UpdaterSettings settings_;
+    std::string current_version_;
+    std::unique_ptr<QNetworkAccessManager> net_;
+    std::optional<updater::Release> offer_;
+    bool installing_ = false;
+    std::optional<std::string> relaunch_;
 };
 
 }  // namespace wempo

@@ -1,0 +1,88 @@
+'use strict';
+// A loopback HTTPS update server with a certificate authority and a minisign key pair made for
+// the run, and the program built with that endpoint, key and authority and installed into a
+// tree of its own. Shared by the updater's end-to-end test and its benchmark.
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const https = require('node:https');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+
+const ROOT = path.resolve(__dirname, '..', '..', '..');
+const BUILD = path.join(ROOT, 'build', 'e2e-updater');
+const PLATFORM = process.arch === 'arm64' ? 'linux-aarch64' : 'linux-x86_64';
+const run = (cmd, args, opts = {}) => execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...opts });
+
+function freePort() {
+  return new Promise((resolve) => {
+    const s = net.createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const p = s.address().port;
+      s.close(() => resolve(p));
+    });
+  });
+}
+
+async function startUpdateFixture() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-update-e2e-'));
+  const file = (name) => path.join(work, name);
+  // What the server answers; callers set it. `stall` accepts and never answers.
+  const served = { manifest: '', archive: Buffer.alloc(0), stall: false };
+  run('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', file('ca.key'), '-out', file('ca.pem'),
+    '-days', '2', '-subj', '/CN=Wempo Test CA', '-addext', 'basicConstraints=critical,CA:TRUE',
+    '-addext', 'keyUsage=critical,keyCertSign']);
+  run('openssl', ['req', '-newkey', 'rsa:2048', '-nodes', '-keyout', file('server.key'), '-out', file('server.csr'),
+    '-subj', '/CN=127.0.0.1']);
+  fs.writeFileSync(file('server.ext'), 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n');
+  run('openssl', ['x509', '-req', '-in', file('server.csr'), '-CA', file('ca.pem'), '-CAkey', file('ca.key'),
+    '-CAcreateserial', '-out', file('server.pem'), '-days', '2', '-extfile', file('server.ext')]);
+  run('minisign', ['-G', '-f', '-W', '-p', file('test.pub'), '-s', file('test.key')]);
+
+  const port = await freePort();
+  const server = https.createServer({ key: fs.readFileSync(file('server.key')), cert: fs.readFileSync(file('server.pem')) },
+    (req, res) => {
+      if (served.stall) return;
+      if (req.url === '/latest.json') {
+        res.setHeader('content-type', 'application/json');
+        res.end(served.manifest);
+      } else if (req.url === '/wempo.tar.gz') {
+        res.setHeader('content-length', served.archive.length);
+        res.end(served.archive);
+      } else {
+        res.statusCode = 404;
+        res.end();
+      }
+    });
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+
+  const key = fs.readFileSync(file('test.pub')).toString('base64');
+  run('cmake', ['-S', ROOT, '-B', BUILD, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DWEMPO_TESTS=OFF',
+    '-DWEMPO_BENCH=OFF', `-DWEMPO_UPDATE_ENDPOINT=https://127.0.0.1:${port}/latest.json`,
+    `-DWEMPO_UPDATE_PUBLIC_KEY=${key}`, `-DWEMPO_UPDATE_CA_FILE=${file('ca.pem')}`]);
+  run('ninja', ['-C', BUILD, '-j3', 'wempo', 'wempo_changelog'], { timeout: 20 * 60 * 1000 });
+  const tree = file('opt/wempo');
+  run('cmake', ['--install', BUILD, '--prefix', tree]);
+
+  return {
+    work, file, served, port, tree, run,
+    sign(bytes) {
+      fs.writeFileSync(file('artifact'), bytes);
+      run('minisign', ['-S', '-s', file('test.key'), '-m', file('artifact'), '-x', file('artifact.minisig'), '-t', 'e2e']);
+      return fs.readFileSync(file('artifact.minisig')).toString('base64');
+    },
+    manifest(version, signature) {
+      return JSON.stringify({
+        version, notes: 'test', pub_date: '2026-12-16T00:00:00Z',
+        platforms: { [PLATFORM]: { url: `https://127.0.0.1:${port}/wempo.tar.gz`, signature } },
+      });
+    },
+    async stop() {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+      fs.rmSync(work, { recursive: true, force: true });
+    },
+  };
+}
+
+module.exports = { startUpdateFixture };
