@@ -10,7 +10,13 @@ out=build-windows
 mkdir -p "$out/obj" "$out/include"
 # nlohmann/json is header-only; give the cross compiler that folder alone.
 ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
-cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Inative/src -isystem "$out/include")
+# The update settings header is written by the main build's configure step.
+generated=build/native/generated
+if [[ ! -f "$generated/config/update_settings.h" ]]; then
+  echo "windows_test.sh: $generated/config/update_settings.h is missing: run scripts/build.sh first" >&2
+  exit 1
+fi
+cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Inative/src -I"$generated" -isystem "$out/include")
 
 # Every file with a Windows branch outside the Qt shell (which needs a Qt built
 # for Windows) must compile without a warning; the rest of the core and the
