@@ -24,34 +24,41 @@ function killGroup(child) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Holds every start at reading its settings file, a named pipe here, until
-// the returned function lets them all go at once (they read it as empty).
-function holdAtSettings(app) {
-  const fifo = path.join(app.dataDir, 'settings.json');
-  fs.mkdirSync(app.dataDir, { recursive: true });
-  fs.rmSync(fifo, { force: true });
-  execFileSync('mkfifo', [fifo]);
-  return () => {
-    fs.closeSync(fs.openSync(fifo, 'w'));
-    fs.rmSync(fifo);
+// Holds every start at the single-instance check itself: the test takes the
+// lock that guards probe-and-listen, so each start waits for it, until the
+// returned function lets them all go at once.
+function holdAtLock(app) {
+  const lock = `${SOCKET(app.runtimeDir)}.lock`;
+  fs.mkdirSync(app.runtimeDir, { recursive: true, mode: 0o700 });
+  if (!fs.existsSync(lock)) fs.writeFileSync(lock, '', { mode: 0o600 });
+  const holder = spawn('flock', ['-x', lock, 'sleep', '600'], { detached: true, stdio: 'ignore' });
+  const held = () => {
+    try {
+      execFileSync('flock', ['-n', lock, 'true'], { stdio: 'ignore' });
+      return false;
+    } catch (_) {
+      return true;
+    }
   };
+  const ready = waitFor(held, { timeout: 10000, what: 'the test to hold the lock' });
+  const release = () => killGroup(holder);
+  return ready.then(() => release);
 }
 
-// Whether the start waits at the named pipe (its main thread is blocked
-// opening it).
-function waitsAtSettings(child) {
+// Whether the start waits for the lock (its main thread is blocked in flock).
+function waitsAtLock(child) {
   try {
-    return fs.readFileSync(`/proc/${child.pid}/wchan`, 'utf8').trim() === 'wait_for_partner';
+    return fs.readFileSync(`/proc/${child.pid}/wchan`, 'utf8').trim() === 'locks_lock_inode_wait';
   } catch (_) {
     return false;
   }
 }
 
-// One start after the other, each once the one before waits at the settings
-// file: the X server fails connections asked for a dozen at once.
+// One start after the other, each once the one before waits for the lock:
+// the X server fails connections asked for a dozen at once.
 async function startWaiting(app) {
   const child = start(app);
-  await waitFor(() => waitsAtSettings(child) || child.exitCode !== null, { timeout: 30000, what: 'a start to wait' });
+  await waitFor(() => waitsAtLock(child) || child.exitCode !== null, { timeout: 30000, what: 'a start to wait' });
   return child;
 }
 
@@ -65,7 +72,7 @@ test('a dozen simultaneous starts leave exactly one copy; the others hand over a
     const app = await startWempo({
       waitForPages: false,
       prepare: async (a) => {
-        release = holdAtSettings(a);
+        release = await holdAtLock(a);
         for (let i = 0; i < 11; i += 1) mine.push(await startWaiting(a));
       },
     });
@@ -76,12 +83,12 @@ test('a dozen simultaneous starts leave exactly one copy; the others hand over a
       let round = [...mine, app.proc];
       for (let r = 1; r <= 3; r += 1) {
         if (r > 1) {
-          release = holdAtSettings(app);
+          release = await holdAtLock(app);
           round = [];
           for (let i = 0; i < 12; i += 1) round.push(await startWaiting(app));
           mine.push(...round);
         }
-        if (r === 1) await waitFor(() => waitsAtSettings(app.proc), { timeout: 30000, what: 'the last start to wait' });
+        if (r === 1) await waitFor(() => waitsAtLock(app.proc), { timeout: 30000, what: 'the last start to wait' });
         release();
         const running = () => round.filter((c) => c.exitCode === null && c.signalCode === null);
         await app.waitFor(() => running().length <= 1, { timeout: 60000, what: `round ${r}: all but one start to end` });
@@ -101,6 +108,7 @@ test('a dozen simultaneous starts leave exactly one copy; the others hand over a
         await gone;
       }
     } finally {
+      if (release) release();
       for (const c of mine) killGroup(c);
       await app.stop();
     }
