@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libsodium-dev libxss-dev libx11-dev libxrandr-dev libdbus-1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus openbox chromium minisign
+  g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus openbox chromium minisign openssl util-linux
   # packages: CPack's .deb (dpkg-shlibdeps, file) and its checks
   dpkg-dev file lintian desktop-file-utils appstream git
   # the program's own images and sound
