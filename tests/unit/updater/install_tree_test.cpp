@@ -7,18 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "temp_folder.h"
 
 namespace wempo::updater {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_bytes;
 
 void write_file(const fs::path& p, const std::string& bytes, bool executable = false) {
     fs::create_directories(p.parent_path());
@@ -62,7 +60,7 @@ protected:
         EXPECT_EQ(names, std::vector<std::string>{"wempo"});
     }
     void expect_old_tree() {
-        EXPECT_EQ(read_all(root_ / "bin" / "wempo"), "old program");
+        EXPECT_EQ(read_bytes(root_ / "bin" / "wempo"), "old program");
         EXPECT_TRUE(fs::exists(root_ / "share" / "old.txt"));
         expect_parent_clean();
     }
@@ -89,8 +87,8 @@ TEST_F(InstallTree, AVerifiedArchiveReplacesTheWholeTree) {
     const auto r = install_archive(good_archive(), root_);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.executable, root_ / "bin" / "wempo");
-    EXPECT_EQ(read_all(root_ / "bin" / "wempo"), "new program");
-    EXPECT_EQ(read_all(root_ / "share" / "new.txt"), "new");
+    EXPECT_EQ(read_bytes(root_ / "bin" / "wempo"), "new program");
+    EXPECT_EQ(read_bytes(root_ / "share" / "new.txt"), "new");
     EXPECT_FALSE(fs::exists(root_ / "share" / "old.txt"));
     expect_parent_clean();
 }
@@ -127,7 +125,7 @@ TEST_F(InstallTree, ABadArchiveLeavesTheOldTreeAndNothingElse) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("does not unpack"), std::string::npos) << r.error;
     expect_old_tree();
-    const std::string whole = read_all(good_archive());
+    const std::string whole = read_bytes(good_archive());
     write_file(dir_ / "short.tar.gz", whole.substr(0, whole.size() / 2));
     EXPECT_FALSE(install_archive(dir_ / "short.tar.gz", root_).ok);
     expect_old_tree();

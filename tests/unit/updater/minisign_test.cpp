@@ -8,18 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "temp_folder.h"
 
 namespace wempo::updater {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_bytes;
 
 void write_all(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -52,7 +50,7 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     // The key as the build carries it: Base64 of the whole public key file.
-    std::string key_b64(const std::string& name) { return base64_encode(read_all(dir_ / (name + ".pub"))); }
+    std::string key_b64(const std::string& name) { return base64_encode(read_bytes(dir_ / (name + ".pub"))); }
 
     // Signs the artifact and returns the signature file's text.
     std::string sign(const std::string& key, const std::string& extra = "") {
@@ -61,7 +59,7 @@ protected:
                                 "' -m '" + artifact_.string() + "' -x '" + sig.string() +
                                 "' -t 'wempo 1.2.0' </dev/null >/dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
-        return read_all(sig);
+        return read_bytes(sig);
     }
 
     VerifyResult verify(const std::string& sig_text, const std::string& key = "a") {
@@ -78,7 +76,7 @@ TEST_F(Minisign, APrehashedSignatureFromTheTrustedKeyPasses) {
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.trusted_comment, "wempo 1.2.0");
     // The same check on a digest computed elsewhere (as a download streams it).
-    EXPECT_TRUE(verify_digest(digest_bytes(read_all(artifact_)), base64_encode(sig), key_b64("a")).ok);
+    EXPECT_TRUE(verify_digest(digest_bytes(read_bytes(artifact_)), base64_encode(sig), key_b64("a")).ok);
     // Line ends written on Windows read the same.
     std::string crlf;
     for (char c : sig) {
@@ -91,7 +89,7 @@ TEST_F(Minisign, APrehashedSignatureFromTheTrustedKeyPasses) {
 TEST_F(Minisign, OneFlippedByteInTheFileIsRefused) {
     const std::string sig = sign("a");
     for (std::size_t at : {std::size_t{0}, std::size_t{150000}, std::size_t{299999}}) {
-        std::string bytes = read_all(artifact_);
+        std::string bytes = read_bytes(artifact_);
         bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
         write_all(artifact_, bytes);
         const auto r = verify(sig);
@@ -101,7 +99,7 @@ TEST_F(Minisign, OneFlippedByteInTheFileIsRefused) {
         write_all(artifact_, bytes);
     }
     // Cut short or grown by one byte.
-    std::string bytes = read_all(artifact_);
+    std::string bytes = read_bytes(artifact_);
     write_all(artifact_, bytes.substr(0, bytes.size() - 1));
     EXPECT_FALSE(verify(sig).ok);
     write_all(artifact_, bytes + "x");
@@ -119,7 +117,7 @@ TEST_F(Minisign, AnotherKeyOrALegacySignatureIsRefused) {
     EXPECT_NE(r.error.find("legacy"), std::string::npos) << r.error;
 
     // Key b's key line with key a's id: the id matches, the key does not.
-    const std::string a_pub = read_all(dir_ / "a.pub"), b_pub = read_all(dir_ / "b.pub");
+    const std::string a_pub = read_bytes(dir_ / "a.pub"), b_pub = read_bytes(dir_ / "b.pub");
     std::string a_raw, b_raw;
     ASSERT_TRUE(base64_decode(a_pub.substr(a_pub.find('\n') + 1, 56), a_raw));
     ASSERT_TRUE(base64_decode(b_pub.substr(b_pub.find('\n') + 1, 56), b_raw));
@@ -173,7 +171,7 @@ TEST_F(Minisign, MalformedSignaturesAndKeysAreRefused) {
         EXPECT_FALSE(r.ok) << s.why;
         EXPECT_NE(r.error.find(s.why), std::string::npos) << s.why << ": " << r.error;
     }
-    const std::string pub = read_all(dir_ / "a.pub");
+    const std::string pub = read_bytes(dir_ / "a.pub");
     const Row keys[] = {
         {"", "public key is not Base64"},
         {base64_encode("RWQ9T9oD1n2a+WSoJWgsbvvB9xYiQw9l5J9SzlqH20mDtTNxp/asuMwH"),
