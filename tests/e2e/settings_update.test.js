@@ -102,46 +102,61 @@ function treeProcesses() {
   }).map(Number);
 }
 
-test('an update downloads, replaces the tree and relaunches from it', async () => {
-  const stage = file('stage');
-  const top = path.join(stage, 'wempo-1.1.0-linux');
-  fs.mkdirSync(stage, { recursive: true });
-  fs.cpSync(tree, top, { recursive: true });
-  fs.writeFileSync(path.join(top, 'share', 'release-1.1.0'), 'new');
-  run('tar', ['-czf', file('update.tar.gz'), '-C', stage, 'wempo-1.1.0-linux']);
-  served.archive = fs.readFileSync(file('update.tar.gz'));
+test('an update downloads to 100 %, replaces the tree and relaunches into the new version', async () => {
+  served.archive = fx.releaseArchive('1.1.0');
   served.manifest = manifest('1.1.0', sign(served.archive));
+  const newExe = digest(file('stage-1.1.0/wempo-1.1.0-linux/bin/wempo'));
+  assert.notEqual(digest(path.join(tree, 'bin', 'wempo')), newExe, 'the two builds differ');
   const app = await startWempo();
   let relaunched = [];
   try {
     await settingsPage(app);
+    const texts = await app.evaluate('main', "({ full: downloadText(100), installing: t('updateInstalling') })");
     const oldPid = app.proc.pid;
     await app.evaluate('main', "document.getElementById('check-update').click(); true");
     await waitFor(async () => (await bar(app)).shown, { what: 'the update bar' });
-    // The button's texts as the download runs, until the page is gone.
+    // Every text the button is given reaches the test as it is set, by a binding: polling
+    // could miss the last ones before the page goes away.
+    const seen = [];
+    const client = await app.cdp('main');
+    client.on('Runtime.bindingCalled', ({ name, payload }) => { if (name === '__buttonText') seen.push(payload); });
+    await client.Runtime.addBinding({ name: '__buttonText' });
     await app.evaluate('main', `(() => {
-      window.__seen = [];
-      new MutationObserver(() => window.__seen.push(document.getElementById('update-btn').textContent))
-        .observe(document.getElementById('update-btn'), { childList: true, characterData: true, subtree: true });
-      document.getElementById('update-btn').click();
+      const btn = document.getElementById('update-btn');
+      new MutationObserver((records) => {
+        for (const r of records) for (const n of r.addedNodes) window.__buttonText(n.textContent);
+      }).observe(btn, { childList: true });
+      btn.click();
       return true;
     })()`);
-    // A page that is going away may leave a question unanswered: ask with a time limit.
-    const within = (promise, ms) => Promise.race([promise, new Promise((_, no) => setTimeout(() => no(new Error('no answer')), ms))]);
-    let seen = [];
-    await waitFor(async () => {
-      if (app.proc.exitCode !== null) return true;
-      try { seen = await within(app.evaluate('main', 'window.__seen'), 1000); } catch (_) { /* ending */ }
-      return false;
-    }, { timeout: 60000, what: 'the old program to end' });
+    await waitFor(() => app.proc.exitCode !== null, { timeout: 60000, what: 'the old program to end' });
     assert.equal(app.proc.exitCode, 0);
+    // The percentage climbs to 100, then the button says it installs.
+    const percents = seen.filter((x) => x !== texts.installing);
+    assert.ok(percents.length >= 2, JSON.stringify(seen));
+    assert.equal(percents[percents.length - 1], texts.full, JSON.stringify(seen));
+    assert.equal(seen[seen.length - 1], texts.installing, JSON.stringify(seen));
+    const numbers = percents.map((x) => Number(x.match(/\d+/)[0]));
+    assert.deepEqual(numbers, [...numbers].sort((a, b) => a - b), JSON.stringify(seen));
+
     await waitFor(() => (relaunched = treeProcesses().filter((p) => p !== oldPid)).length > 0,
       { timeout: 15000, what: 'the relaunched program' });
-    assert.ok(fs.existsSync(path.join(tree, 'share', 'release-1.1.0')), 'the new tree is in place');
+    assert.equal(digest(path.join(tree, 'bin', 'wempo')), newExe, 'the new tree is in place');
     assert.deepEqual(fs.readdirSync(path.dirname(tree)), ['wempo'], 'the old tree and the download are gone');
-    // The page showed the download going; the reports' full count is checked with the tampered archive.
-    assert.ok(seen.length > 0 && seen.every((t) => t !== ''), JSON.stringify(seen));
+    // The relaunched program is the new version, and says so on its page.
+    await app.forgetPages();
+    await waitFor(async () => {
+      try {
+        return await app.evaluate('main', "document.readyState === 'complete' && !!window.__WEMPO__");
+      } catch (_) { return false; }
+    }, { timeout: 120000, what: 'the relaunched program\'s page' });
+    assert.equal(await app.evaluate('main', 'window.__WEMPO__.get_app_version()'), '1.1.0');
+    // What the page kept in its storage is there.
+    assert.equal(await app.evaluate('main', "localStorage.getItem('wempo_onboarded')"), '1');
+    await waitFor(async () => (await app.evaluate('main', "document.getElementById('app-version').textContent")) === '1.1.0',
+      { what: 'the new version on the settings page' });
   } finally {
+    await app.forgetPages();
     for (const pid of relaunched) { try { process.kill(pid, 'SIGKILL'); } catch (_) { /* gone */ } }
     await app.stop();
   }

@@ -26,6 +26,7 @@
 #include "core/write_file_durably.h"
 #include "platform/fullscreen_windows.h"
 #include "platform/platform.h"
+#include "platform/wide_text_windows.h"
 
 namespace fs = std::filesystem;
 using namespace wempo;
@@ -58,14 +59,7 @@ void run_case(const char* name, const std::function<void()>& body) {
     std::fflush(stdout);
 }
 
-std::string utf8(const std::wstring& w) {
-    if (w.empty()) return {};
-    int n =
-        WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+std::string utf8(const std::wstring& w) { return platform::narrow(w); }
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -453,7 +447,38 @@ void executable_resources() {
 
 }  // namespace
 
+// ---- a program started to outlive us ------------------------------------
+
+// Run as `--report-arguments <file> ...`: writes each argument after the file,
+// as the C run-time split them, one per line in brackets.
+int report_arguments(int argc, wchar_t** argv) {
+    std::string lines;
+    for (int i = 3; i < argc; ++i) lines += "[" + utf8(argv[i]) + "]\n";
+    const fs::path out(argv[2]);
+    spit(out.wstring() + L".tmp", lines);
+    fs::rename(out.wstring() + L".tmp", out);
+    return 0;
+}
+
+void started_program_gets_its_arguments_back() {
+    const fs::path dir = scratch(L"start");
+    const fs::path out = dir / L"arguments";
+    const std::vector<std::string> args = {"--autostart", "two words", "", "back\\slash\\",
+                                           "quote\"inside", "a\\\"b", "Jos\xc3\xa9 \xc3\x85ngstr\xc3\xb6m"};
+    std::vector<std::string> given = {"--report-arguments", utf8(out.wstring())};
+    given.insert(given.end(), args.begin(), args.end());
+    check(platform::start_detached(platform::running_executable(), given).empty(), "the program starts");
+    for (int i = 0; i < 200 && !fs::exists(out); ++i) Sleep(50);
+    std::string want;
+    for (const auto& a : args) want += "[" + a + "]\n";
+    check(slurp(out) == want, "each argument comes back whole: " + slurp(out));
+    check(!platform::start_detached(dir / L"missing.exe", {}).empty(), "a missing program is an error");
+}
+
 int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv && argc >= 3 && std::wstring(argv[1]) == L"--report-arguments") return report_arguments(argc, argv);
     run_case("roaming folder is the user's application data", roaming_folder_is_the_users_application_data);
     run_case("the older folder moves to the data folder once", older_folder_moves_once);
     run_case("settings file is written, flushed and replaced whole", settings_file_is_replaced_whole);
@@ -467,6 +492,7 @@ int main() {
     run_case("the Run value round trip with a non-ASCII path", run_value_round_trip_with_non_ascii_path);
     run_case("environment and the context thread", environment_and_context_thread);
     run_case("the executable's resources", executable_resources);
+    run_case("a started program gets its arguments back", started_program_gets_its_arguments_back);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "app/environment.h"
 #include "app/startup_notices.h"
 #include "commands/dispatcher.h"
+#include "config/build_version.h"
 #include "core/main_window.h"
 #include "core/startup.h"
 #include "engine/setup.h"
@@ -66,7 +67,7 @@ int run_app(int argc, char** argv) {
     // The scheme must be known before the application object exists.
     register_app_scheme();
     QCoreApplication::setApplicationName(QStringLiteral("Wempo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(WEMPO_VERSION_TEXT));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -2,12 +2,13 @@
 
 #include <utility>
 
+#include "config/build_version.h"
 #include "config/update_settings.h"
 
 namespace wempo {
 namespace {
 
-Identity make_identity() { return {"Wempo", "1.0.0", "com.drovane.app"}; }
+Identity make_identity() { return {"Wempo", WEMPO_VERSION_TEXT, "com.drovane.app"}; }
 
 // The endpoint and the counterpart of the key that signs the releases come
 // from the build settings (minisign public key file, Base64 as a whole).
@@ -18,7 +19,8 @@ UpdaterSettings make_updater_settings() {
 PackageInfo make_package_info(const Identity& id) {
     PackageInfo p;
     p.name = id.product_name;
-    p.version = {1, 0, 0, "", ""};
+    p.version = {WEMPO_VERSION_MAJOR, WEMPO_VERSION_MINOR, WEMPO_VERSION_PATCH, WEMPO_VERSION_PRE,
+                 WEMPO_VERSION_BUILD};
     p.crate_name = "tivolo";
     p.authors = "you";
     p.description = "A Tivolo app";

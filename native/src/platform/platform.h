@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wempo::platform {
 
@@ -39,5 +40,12 @@ std::optional<bool> is_autostart_enabled(const AutostartEntry& entry);
 // Whether this process still has a file open anywhere inside `folder`; none
 // where the system cannot tell.
 std::optional<bool> holds_files_open_in(const std::filesystem::path& folder);
+
+// Starts `executable` with `arguments` as a program of its own, in a session
+// of its own, holding none of this process's files or sockets beyond the
+// standard three; it outlives this process. Empty on success, else the error
+// text.
+std::string start_detached(const std::filesystem::path& executable,
+                           const std::vector<std::string>& arguments);
 
 }  // namespace wempo::platform

@@ -51,7 +51,7 @@ std::string current_platform() {
 #endif
 }
 
-ManifestResult read_manifest(std::string_view text, std::string_view platform) {
+ManifestResult read_manifest(std::string_view text, std::string_view platform, const Version& current) {
     if (text.size() > kMaxManifestBytes)
         return fail("larger than " + std::to_string(kMaxManifestBytes) + " bytes");
     json doc;
@@ -73,6 +73,12 @@ ManifestResult read_manifest(std::string_view text, std::string_view platform) {
     const auto platforms = doc.find("platforms");
     if (platforms == doc.end() || !platforms->is_object())
         return fail("\"platforms\" missing or not an object");
+    ManifestResult ok;
+    ok.ok = true;
+    if (!is_newer(r.version, current)) {
+        ok.release = std::move(r);
+        return ok;
+    }
     const auto entry = platforms->find(std::string(platform));
     if (entry == platforms->end()) return fail("no entry for platform " + std::string(platform));
     if (!entry->is_object()) return fail("the entry for " + std::string(platform) + " is not an object");
@@ -84,8 +90,7 @@ ManifestResult read_manifest(std::string_view text, std::string_view platform) {
     r.url = url->get<std::string>();
     if (!is_https_url(r.url)) return fail("the download address is not an https:// address");
     r.signature = signature->get<std::string>();
-    ManifestResult ok;
-    ok.ok = true;
+    ok.newer = true;
     ok.release = std::move(r);
     return ok;
 }

@@ -19,19 +19,22 @@ struct Release {
     Version version;
     std::string notes;
     std::string pub_date;
-    std::string url;        // of this platform's artifact
-    std::string signature;  // Base64 of its minisign signature file
+    std::string url;        // of this platform's artifact; only in an offer
+    std::string signature;  // Base64 of its minisign signature file; only in an offer
 };
 
 struct ManifestResult {
     bool ok = false;
+    bool newer = false;  // the release is newer than the running version: an offer
     Release release;
     std::string error;
 };
 
-// Reads the manifest and picks the entry of `platform`. Every fault is an error
-// naming what is wrong; nothing partial is returned.
-ManifestResult read_manifest(std::string_view text, std::string_view platform);
+// Reads the manifest. Its version decides: only a release newer than `current`
+// is an offer, and only then is the entry of `platform` looked up, so a release
+// that is not newer is "no update" whichever platforms it names. Every fault is
+// an error naming what is wrong; nothing partial is returned.
+ManifestResult read_manifest(std::string_view text, std::string_view platform, const Version& current);
 
 // An absolute https:// address with a host and no blanks or control characters.
 bool is_https_url(std::string_view url);

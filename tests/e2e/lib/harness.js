@@ -260,6 +260,13 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
 
     app.waitFor = (fn, opts) => waitFor(fn, opts);
 
+    // Drops the connections to the pages, for when another program now answers on the
+    // debugging port (a relaunch inherits the environment, and with it the port).
+    app.forgetPages = async () => {
+      for (const c of app._clients.values()) { try { await c.close(); } catch (_) { /* closed */ } }
+      app._clients.clear();
+    };
+
     app.windowIds = async () => {
       const r = await run('xdotool', ['search', '--all', '--pid', String(app.proc.pid), '--name', '.*'], app.env);
       const ids = r.stdout.split('\n').map((s) => s.trim()).filter(Boolean);

@@ -57,15 +57,28 @@ async function startUpdateFixture() {
   await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
 
   const key = fs.readFileSync(file('test.pub')).toString('base64');
-  run('cmake', ['-S', ROOT, '-B', BUILD, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DWEMPO_TESTS=OFF',
-    '-DWEMPO_BENCH=OFF', `-DWEMPO_UPDATE_ENDPOINT=https://127.0.0.1:${port}/latest.json`,
-    `-DWEMPO_UPDATE_PUBLIC_KEY=${key}`, `-DWEMPO_UPDATE_CA_FILE=${file('ca.pem')}`]);
-  run('ninja', ['-C', BUILD, '-j3', 'wempo', 'wempo_changelog'], { timeout: 20 * 60 * 1000 });
+  // Builds the program as `version` and installs it at `prefix`. A second version rebuilds
+  // only what reads the version.
+  const buildInstalled = (version, prefix) => {
+    run('cmake', ['-S', ROOT, '-B', BUILD, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DWEMPO_TESTS=OFF',
+      '-DWEMPO_BENCH=OFF', `-DWEMPO_VERSION=${version}`, `-DWEMPO_UPDATE_ENDPOINT=https://127.0.0.1:${port}/latest.json`,
+      `-DWEMPO_UPDATE_PUBLIC_KEY=${key}`, `-DWEMPO_UPDATE_CA_FILE=${file('ca.pem')}`]);
+    run('ninja', ['-C', BUILD, '-j3', 'wempo', 'wempo_changelog'], { timeout: 20 * 60 * 1000 });
+    run('cmake', ['--install', BUILD, '--prefix', prefix]);
+  };
   const tree = file('opt/wempo');
-  run('cmake', ['--install', BUILD, '--prefix', tree]);
+  buildInstalled('1.0.0', tree);
 
   return {
     work, file, served, port, tree, run,
+    // The install tree of another version of the same build, as a release would ship it:
+    // an archive with the tree in one top folder.
+    releaseArchive(version) {
+      const stage = file(`stage-${version}`);
+      buildInstalled(version, path.join(stage, `wempo-${version}-linux`));
+      run('tar', ['-czf', file(`wempo-${version}.tar.gz`), '-C', stage, `wempo-${version}-linux`]);
+      return fs.readFileSync(file(`wempo-${version}.tar.gz`));
+    },
     sign(bytes) {
       fs.writeFileSync(file('artifact'), bytes);
       run('minisign', ['-S', '-s', file('test.key'), '-m', file('artifact'), '-x', file('artifact.minisig'), '-t', 'e2e']);

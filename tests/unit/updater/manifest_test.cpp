@@ -5,6 +5,9 @@
 namespace wempo::updater {
 namespace {
 
+// The running version the tests compare against.
+const Version kCurrent = *parse_version("1.0.0");
+
 const char* const kGood = R"({
   "version": "1.2.0-rc.1",
   "notes": "Fixes and a new reminder",
@@ -16,20 +19,21 @@ const char* const kGood = R"({
 })";
 
 TEST(Manifest, ReadsTheEntryOfThePlatform) {
-    const auto r = read_manifest(kGood, "linux-x86_64");
+    const auto r = read_manifest(kGood, "linux-x86_64", kCurrent);
     ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.newer);
     EXPECT_EQ(r.release.version_text, "1.2.0-rc.1");
     EXPECT_EQ(r.release.version.minor, 2u);
     EXPECT_EQ(r.release.notes, "Fixes and a new reminder");
     EXPECT_EQ(r.release.pub_date, "2026-12-01T10:00:00Z");
     EXPECT_EQ(r.release.url, "https://updates.example/wempo-1.2.0.tar.gz");
     EXPECT_EQ(r.release.signature, "TElOVVg=");
-    const auto w = read_manifest(kGood, "windows-x86_64");
+    const auto w = read_manifest(kGood, "windows-x86_64", kCurrent);
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.release.url, "https://updates.example/wempo-1.2.0-setup.exe");
     // Notes and date are optional.
     const auto bare = read_manifest(
-        R"({"version":"2.0.0","platforms":{"p":{"url":"https://h/a","signature":"QQ=="}}})", "p");
+        R"({"version":"2.0.0","platforms":{"p":{"url":"https://h/a","signature":"QQ=="}}})", "p", kCurrent);
     ASSERT_TRUE(bare.ok) << bare.error;
     EXPECT_EQ(bare.release.notes, "");
 }
@@ -66,11 +70,39 @@ TEST(Manifest, RefusesEveryFaultWithAnError) {
         {std::string(kMaxManifestBytes + 1, ' '), "larger than 65536 bytes"},
     };
     for (const auto& r : rows) {
-        const auto got = read_manifest(r.text, "p");
+        const auto got = read_manifest(r.text, "p", kCurrent);
         EXPECT_FALSE(got.ok) << r.text.substr(0, 80);
         EXPECT_NE(got.error.find(r.error_part), std::string::npos) << got.error;
         EXPECT_EQ(got.error.rfind("update manifest: ", 0), 0u) << got.error;
     }
+}
+
+// A release that is not newer is no offer, whatever its platform entries hold:
+// they are only looked at for an offer. The document's own shape still counts.
+TEST(Manifest, AReleaseThatIsNotNewerIsNoOfferWhateverItsPlatformsHold) {
+    const std::string platforms[] = {
+        R"("platforms":{"p":{"url":"https://h/a","signature":"QQ=="}})",
+        R"("platforms":{"q":{"url":"https://h/a","signature":"QQ=="}})",
+        R"("platforms":{})",
+        R"("platforms":{"p":{"url":"http://h/a"}})",
+    };
+    for (const char* version : {"1.0.0", "0.9.9", "1.0.0-rc.1", "1.0.0+build.7"}) {
+        for (const auto& p : platforms) {
+            const std::string text = std::string(R"({"version":")") + version + "\"," + p + "}";
+            const auto got = read_manifest(text, "p", kCurrent);
+            ASSERT_TRUE(got.ok) << text << ": " << got.error;
+            EXPECT_FALSE(got.newer) << text;
+            EXPECT_EQ(got.release.version_text, version);
+            EXPECT_EQ(got.release.url, "") << text;
+        }
+    }
+    const auto shapeless = read_manifest(R"({"version":"1.0.0","platforms":[]})", "p", kCurrent);
+    EXPECT_FALSE(shapeless.ok);
+    EXPECT_NE(shapeless.error.find("\"platforms\" missing or not an object"), std::string::npos);
+    // The same entries under a newer version are looked at.
+    const auto missing = read_manifest(R"({"version":"1.0.1","platforms":{"q":{}}})", "p", kCurrent);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("no entry for platform p"), std::string::npos) << missing.error;
 }
 
 TEST(Manifest, AcceptsOnlyPlainHttpsAddresses) {

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -246,13 +245,15 @@ void QtShell::tear_down() {
     for (auto& [handle, entry] : entries_) {
         if (entry.tray) entry.tray->hide();
     }
-    if (!profile_) return;
-    const std::filesystem::path storage(profile_->persistentStoragePath().toStdU16String());
-    delete profile_;
-    profile_ = nullptr;
-    // Only the engine's own threads are needed: the event loop stays still, so
-    // nothing a worker thread queued runs from here on.
-    wait_for_storage_closed(storage);
+    if (profile_) {
+        const std::filesystem::path storage(profile_->persistentStoragePath().toStdU16String());
+        delete profile_;
+        profile_ = nullptr;
+        // Only the engine's own threads are needed: the event loop stays still, so
+        // nothing a worker thread queued runs from here on.
+        wait_for_storage_closed(storage);
+    }
+    start_pending_relaunch();
 }
 
 WebWindow* QtShell::window(const std::string& label) const {
@@ -393,15 +394,24 @@ void QtShell::relaunch() {
     // Stop answering as the running copy first, so the new one does not
     // hand its start back to us.
     if (single_instance_) single_instance_->close();
-    QStringList args;
-    for (std::size_t i = 1; i < arguments_.size(); ++i) args << QString::fromStdString(arguments_[i]);
+    const std::vector<std::string> args(arguments_.begin() + (arguments_.empty() ? 0 : 1), arguments_.end());
     // After an update the program at our own path is the new one; /proc/self/exe
     // would name the old tree, which is gone by now.
     const auto updated = updater_.relaunch_executable();
-    const QString program =
-        updated ? QString::fromStdString(*updated) : QCoreApplication::applicationFilePath();
-    QProcess::startDetached(program, args);
+    const std::filesystem::path program =
+        updated ? std::filesystem::path(*updated) : platform::running_executable();
+    // The new copy starts once this one has closed its windows and its web
+    // storage (tear_down), so the two never use the web profile at once.
+    pending_relaunch_.emplace(program, args);
     exit_app(0);
+}
+
+void QtShell::start_pending_relaunch() {
+    if (!pending_relaunch_) return;
+    const auto [program, args] = *pending_relaunch_;
+    pending_relaunch_.reset();
+    const std::string error = platform::start_detached(program, args);
+    if (!error.empty()) std::fprintf(stderr, "the restart failed: %s\n", error.c_str());
 }
 
 void QtShell::on_page_call(PageBridge& bridge, const PageCall& call) {

@@ -7,9 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,7 @@ private:
     EntryHandle next_handle() { return next_handle_.fetch_add(1); }
     void add_to_menu(QMenu* menu, EntryHandle child);
     void relaunch();
+    void start_pending_relaunch();
 
     AppContext context_;
     Registrations registrations_;
@@ -109,6 +112,9 @@ private:
     QWebEngineProfile* profile_ = nullptr;
     AssetSchemeHandler* scheme_handler_ = nullptr;
     SingleInstance* single_instance_ = nullptr;
+    // A restart asked for: the program and its arguments, started by
+    // tear_down once this copy has closed its windows and its web storage.
+    std::optional<std::pair<std::filesystem::path, std::vector<std::string>>> pending_relaunch_;
     // Filled while building, before any other thread runs, and never changed
     // after: worker threads read it without a lock (find_window).
     std::map<std::string, WebWindow*> windows_;

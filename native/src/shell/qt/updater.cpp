@@ -119,12 +119,12 @@ void Updater::check(Done done) {
         }
         const auto m = updater::read_manifest(
             std::string_view(body->constData(), static_cast<std::size_t>(body->size())),
-            updater::current_platform());
+            updater::current_platform(), *current);
         if (!m.ok) {
             done(false, m.error);
             return;
         }
-        if (!updater::is_newer(m.release.version, *current)) {
+        if (!m.newer) {
             done(true, "null");
             return;
         }
