@@ -2,7 +2,7 @@
 // makes once a second, with the 11 built-in-sized table and with 200 reminders.
 #include <benchmark/benchmark.h>
 
-#include "core/manual_clock.h"
+#include "manual_clock.h"
 #include "core/shell.h"
 #include "core/state.h"
 #include "engine/scheduler.h"

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh wempo
-exe=build/native/src/shell/wempo
+exe=build/bin/wempo
 if [[ ! -x "$exe" ]]; then
   echo "The desktop program is not part of this build yet." >&2
   exit 1

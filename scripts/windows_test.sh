@@ -12,8 +12,8 @@ mkdir -p "$out/obj" "$out/include"
 ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
 # The update settings header is written by the main build's configure step.
 generated=build/native/generated
-if [[ ! -f "$generated/config/update_settings.h" ]]; then
-  echo "windows_test.sh: $generated/config/update_settings.h is missing: run scripts/build.sh first" >&2
+if [[ ! -f "$generated/shell/update_settings.h" ]]; then
+  echo "windows_test.sh: $generated/shell/update_settings.h is missing: run scripts/build.sh first" >&2
   exit 1
 fi
 cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Inative/src -I"$generated" -isystem "$out/include")
@@ -23,8 +23,8 @@ cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Inative/src -I"$
 # configuration are linked in for the test.
 mapfile -t windows_sources < <({ ls native/src/platform/*_windows.cpp
                                  grep -l '_WIN32' native/src/platform/*.cpp native/src/core/*.cpp \
-                                   native/src/config/*.cpp native/src/app/*.cpp; } | grep -v 'run_app\.cpp$' | sort -u)
-mapfile -t other_sources < <(ls native/src/core/*.cpp native/src/config/*.cpp | grep -vxF -f <(printf '%s\n' "${windows_sources[@]}"))
+                                   native/src/shell/*.cpp native/src/app/*.cpp; } | grep -v 'run_app\.cpp$' | sort -u)
+mapfile -t other_sources < <(ls native/src/core/*.cpp native/src/shell/*.cpp | grep -vxF -f <(printf '%s\n' "${windows_sources[@]}"))
 objects=()
 compile() {  # source, extra flags...
   local f=$1 o="$out/obj/$(echo "$1" | tr '/' '_').o"

@@ -1,7 +1,7 @@
 #pragma once
 // Builds the application context on a thread of its own with an 8 MiB stack
 // and waits for it. Ends the process with code 101 when that fails.
-#include "config/app_context.h"
+#include "shell/app_context.h"
 
 namespace wempo {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "config/chromium_flags.h"
+#include "shell/chromium_flags.h"
 
 #ifndef _WIN32
 #include <X11/Xlib.h>

@@ -12,7 +12,7 @@
 #include "app/environment.h"
 #include "app/startup_notices.h"
 #include "commands/dispatcher.h"
-#include "config/build_version.h"
+#include "shell/build_version.h"
 #include "core/main_window.h"
 #include "core/startup.h"
 #include "engine/setup.h"

@@ -63,6 +63,9 @@ struct SnoozedOnce {
     MonoTime due;
 };
 
+// The program's whole shared state. Tivolo is the program's earlier name, which
+// the data-folder move and the page commands (start_tivolo, stop_tivolo) still
+// carry; the state keeps it so the names line up.
 struct TivoloState {
     Flag active;
     Flag restart_timers;

@@ -14,7 +14,7 @@ const ROOT = path.resolve(__dirname, '..', '..', '..');
 
 function executable() {
   if (process.env.WEMPO_EXE) return path.resolve(process.env.WEMPO_EXE);
-  return path.join(ROOT, 'build', 'native', 'src', 'shell', 'wempo');
+  return path.join(ROOT, 'build', 'bin', 'wempo');
 }
 
 // Every process group we started, so a crashed test run leaves nothing behind.

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "core/manual_clock.h"
+#include "manual_clock.h"
 #include "core/tracking_format.h"
 #include "temp_folder.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/catalogue.h"
 #include "core/data_files.h"
-#include "core/manual_clock.h"
+#include "manual_clock.h"
 #include "core/settings_format.h"
 #include "core/tracking_format.h"
 #include "fifo_watchdog.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/manual_clock.h"
+#include "manual_clock.h"
 #include "core/shell.h"
 
 namespace wempo::testing {

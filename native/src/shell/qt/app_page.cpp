@@ -1,6 +1,6 @@
 #include "shell/qt/app_page.h"
 
-#include "config/app_context.h"
+#include "shell/app_context.h"
 
 namespace wempo {
 

@@ -3,7 +3,7 @@
 // compiled-in asset table.
 #include <QWebEngineUrlSchemeHandler>
 
-#include "config/app_context.h"
+#include "shell/app_context.h"
 
 namespace wempo {
 

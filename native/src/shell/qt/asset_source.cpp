@@ -3,7 +3,7 @@
 #include <QDirIterator>
 #include <QFile>
 
-#include "config/asset_serving.h"
+#include "shell/asset_serving.h"
 
 namespace wempo {
 

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <string>
 
-#include "config/app_context.h"
+#include "shell/app_context.h"
 
 namespace wempo {
 

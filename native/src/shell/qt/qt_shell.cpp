@@ -26,7 +26,7 @@
 #include <system_error>
 #include <thread>
 
-#include "config/capabilities.h"
+#include "shell/capabilities.h"
 #include "platform/platform.h"
 #include "shell/qt/app_page.h"
 #include "shell/qt/asset_scheme.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "config/app_context.h"
+#include "shell/app_context.h"
 #include "core/shell.h"
 #include "shell/qt/registrations.h"
 #include "shell/qt/updater.h"

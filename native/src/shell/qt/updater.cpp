@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
-#include "config/update_settings.h"
+#include "shell/update_settings.h"
 #include "updater/install_tree.h"
 #include "updater/minisign.h"
 #include "updater/version.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "config/app_context.h"
+#include "shell/app_context.h"
 #include "updater/manifest.h"
 
 class QNetworkAccessManager;

@@ -1,4 +1,4 @@
-#include "core/manual_clock.h"
+#include "manual_clock.h"
 
 namespace wempo {
 

@@ -1,4 +1,4 @@
-#include "config/capabilities.h"
+#include "shell/capabilities.h"
 
 #include <gtest/gtest.h>
 

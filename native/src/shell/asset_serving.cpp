@@ -1,4 +1,4 @@
-#include "config/asset_serving.h"
+#include "shell/asset_serving.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // scripts. The core bridge runs inside the shell's wrapper, right after the
 // web-channel client library, so `QWebChannel` is in scope there; each of the
 // other four attaches itself only when the core bridge is present.
-#include "config/app_context.h"
+#include "shell/app_context.h"
 
 namespace wempo {
 namespace {

@@ -1,10 +1,10 @@
-#include "config/app_context.h"
+#include "shell/app_context.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "config/chromium_flags.h"
+#include "shell/chromium_flags.h"
 
 namespace wempo {
 namespace {

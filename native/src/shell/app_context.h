@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/capabilities.h"
+#include "shell/capabilities.h"
 
 namespace wempo {
 

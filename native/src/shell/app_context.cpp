@@ -1,9 +1,9 @@
-#include "config/app_context.h"
+#include "shell/app_context.h"
 
 #include <utility>
 
-#include "config/build_version.h"
-#include "config/update_settings.h"
+#include "shell/build_version.h"
+#include "shell/update_settings.h"
 
 namespace wempo {
 namespace {

@@ -1,4 +1,4 @@
-#include "config/chromium_flags.h"
+#include "shell/chromium_flags.h"
 
 #include <sstream>
 #include <vector>
