@@ -8,10 +8,6 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh wempo
 exe=build/bin/wempo
-if [[ ! -x "$exe" ]]; then
-  echo "The desktop program is not part of this build yet." >&2
-  exit 1
-fi
 
 if [[ $(id -u) -eq 0 ]]; then
   echo "Running as root: Chromium's sandbox cannot run as root, so this run of Wempo starts with it off."

@@ -4,7 +4,6 @@
 # the page tests, the end-to-end tests, the packages and the run command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 jobs=$(nproc)
 (( jobs > 4 )) && jobs=4
 
@@ -31,37 +30,29 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWEMPO_SHELL=OFF -DW
 ninja -C build-tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
-if compgen -G "tests/fuzz/fuzz_*.cpp" >/dev/null; then
-  step "fuzz targets (bounded)"
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWEMPO_SHELL=OFF \
-    -DWEMPO_BENCH=OFF -DWEMPO_TESTS=ON -DWEMPO_FUZZ=ON -DWEMPO_SANITIZE=address,undefined >/dev/null
-  ninja -C build-fuzz
-  for f in build-fuzz/tests/fuzz/fuzz_*; do
-    [[ -x "$f" ]] || continue
-    corpus="tests/fuzz/corpus/$(basename "$f")"
-    work=$(mktemp -d)
-    "$f" -max_total_time="${WEMPO_FUZZ_SECONDS:-60}" -timeout=10 -print_final_stats=1 "$work" \
-      $( [[ -d "$corpus" ]] && echo "$corpus" )
-    rm -rf "$work"
-  done
-fi
+step "fuzz targets (bounded)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWEMPO_SHELL=OFF \
+  -DWEMPO_BENCH=OFF -DWEMPO_TESTS=ON -DWEMPO_FUZZ=ON -DWEMPO_SANITIZE=address,undefined >/dev/null
+ninja -C build-fuzz
+# Each target starts from its own seed corpus, growing into a scratch folder.
+for source in tests/fuzz/fuzz_*.cpp; do
+  name=$(basename "$source" .cpp)
+  work=$(mktemp -d)
+  "build-fuzz/tests/fuzz/$name" -max_total_time="${WEMPO_FUZZ_SECONDS:-60}" -timeout=10 -print_final_stats=1 \
+    "$work" "tests/fuzz/corpus/$name"
+  rm -rf "$work"
+done
 
 step "Windows code: MinGW-w64 cross-compile, run under Wine"
 bash scripts/windows_test.sh
 
-if compgen -G "tests/pages/*.test.js" >/dev/null; then
-  step "page tests (headless Chromium)"
-  node --test --test-concurrency=2 tests/pages/
-fi
+step "page tests (headless Chromium)"
+node --test --test-concurrency=2 tests/pages/
 
-if compgen -G "tests/e2e/*.test.js" >/dev/null; then
-  step "end-to-end tests (Xvfb, private session bus)"
-  node --test --test-concurrency=1 tests/e2e/
-fi
+step "end-to-end tests (Xvfb, private session bus)"
+node --test --test-concurrency=1 tests/e2e/
 
-if compgen -G "tests/scripts/*.test.js" >/dev/null; then
-  step "packages and the run command (cpack, lintian, the .deb run from a scratch root, run.sh from a clean clone)"
-  node --test --test-concurrency=1 tests/scripts/
-fi
+step "packages and the run command (cpack, lintian, the .deb run from a scratch root, run.sh from a clean clone)"
+node --test --test-concurrency=1 tests/scripts/
 
 step "all tests passed"
