@@ -16,17 +16,6 @@ UpdaterSettings make_updater_settings() {
     return {{WEMPO_UPDATE_ENDPOINT_TEXT}, WEMPO_UPDATE_PUBLIC_KEY_TEXT, "passive"};
 }
 
-PackageInfo make_package_info(const Identity& id) {
-    PackageInfo p;
-    p.name = id.product_name;
-    p.version = {WEMPO_VERSION_MAJOR, WEMPO_VERSION_MINOR, WEMPO_VERSION_PATCH, WEMPO_VERSION_PRE,
-                 WEMPO_VERSION_BUILD};
-    p.crate_name = "tivolo";
-    p.authors = "you";
-    p.description = "A Tivolo app";
-    return p;
-}
-
 }  // namespace
 
 std::string app_origin() { return std::string(kAppScheme) + "://" + kAppHost; }
@@ -78,27 +67,16 @@ WindowConfig popup_window_config() {
     return w;
 }
 
-const WindowConfig* find_window_config(const AppContext& context, const std::string& label) {
-    for (const auto& w : context.config.windows) {
-        if (w.label == label) return &w;
-    }
-    return nullptr;
-}
-
 AppContext build_app_context(AssetTable assets) {
     AppContext ctx;
     Configuration& c = ctx.config;
     c.identity = make_identity();
     c.windows = {main_window_config(), popup_window_config()};
     c.security_policy = security_policy_text();
-    c.frontend_folder = "../src";
-    c.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                      "icons/icon.ico"};
     c.updater = make_updater_settings();
     ctx.assets = std::move(assets);
     // The executable's application icon: six sizes from 16 to 256 pixels.
-    ctx.default_window_icon = WindowIcon{{":/wempo/icon/icon.ico"}, 32};
-    ctx.package = make_package_info(c.identity);
+    ctx.default_window_icon = WindowIcon{{":/wempo/icon/icon.ico"}};
     ctx.capabilities = build_capability_table();
     ctx.bridge_scripts = bridge_script_texts();
     return ctx;

@@ -1,7 +1,6 @@
 #pragma once
 // Everything the desktop shell needs before it can open a window, fixed when
-// the program is built. Plain data: the Qt shell reads it, tests inspect it.
-#include <cstdint>
+// the program is built. Plain data: the Qt shell reads every field of it.
 #include <optional>
 #include <set>
 #include <string>
@@ -39,10 +38,7 @@ struct WindowConfig {
     bool transparent = false;
     bool always_on_top = false;
     bool skip_taskbar = false;
-    bool drag_drop = true;
-    bool zoom_hotkeys = false;
-    bool use_https_scheme = false;
-    bool incognito = false;
+    bool drag_drop = true;  // a dropped file is the shell's, not the page's to open
 };
 
 struct UpdaterSettings {
@@ -51,34 +47,12 @@ struct UpdaterSettings {
     std::string windows_install_mode;
 };
 
-struct BundleSettings {
-    std::vector<std::string> icons;
-};
-
 struct Configuration {
     Identity identity;
     std::vector<WindowConfig> windows;
     std::string security_policy;
-    bool global_bridge = true;
-    std::string frontend_folder;
-    BundleSettings bundle;
+    bool global_bridge = true;  // the bridge scripts run in every page
     UpdaterSettings updater;
-};
-
-struct SemVer {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    std::uint64_t patch = 0;
-    std::string pre_release;
-    std::string build;
-};
-
-struct PackageInfo {
-    std::string name;
-    SemVer version;
-    std::string crate_name;
-    std::string authors;
-    std::string description;
 };
 
 // The compiled-in asset table as the shell sees it: where its entries live
@@ -88,16 +62,15 @@ struct AssetTable {
     std::set<std::string> paths;
 };
 
-// The application icon: the resource paths of its images, smallest first.
-// Loading them is the shell's job; an empty list means no icon.
+// The application icon: the resource paths of its images. Loading them is the
+// shell's job, which leaves the choice of size to the system; an empty list
+// means no icon.
 struct WindowIcon {
     std::vector<std::string> resources;
-    int preferred_size = 32;
 };
 
 struct AppContext {
     Configuration config;
-    PackageInfo package;
     AssetTable assets;
     std::optional<WindowIcon> default_window_icon;
     CapabilityTable capabilities;
@@ -112,7 +85,6 @@ std::string app_origin();
 std::string security_policy_text();
 WindowConfig main_window_config();
 WindowConfig popup_window_config();
-const WindowConfig* find_window_config(const AppContext& context, const std::string& label);
 
 // Five scripts, in the order they run: the core bridge, then the autostart,
 // URL opener, process-control and updater additions.

@@ -23,6 +23,7 @@ TEST(AppContext, WindowsAreMadeHiddenWithTheirOptions) {
     };
     const Row rows[] = {
         {"made at start", main.create_at_start, popup.create_at_start, true, true},
+        {"shown when made", main.visible, popup.visible, false, false},
         {"centred", main.center, popup.center, true, false},
         {"resizable", main.resizable, popup.resizable, false, false},
         {"takes focus when made", main.focus, popup.focus, true, false},
@@ -34,6 +35,10 @@ TEST(AppContext, WindowsAreMadeHiddenWithTheirOptions) {
         {"no taskbar button", main.skip_taskbar, popup.skip_taskbar, false, true},
         {"maximizable", main.maximizable, popup.maximizable, true, true},
         {"minimizable", main.minimizable, popup.minimizable, true, true},
+        {"closable", main.closable, popup.closable, true, true},
+        {"full screen when made", main.fullscreen, popup.fullscreen, false, false},
+        {"maximised when made", main.maximized, popup.maximized, false, false},
+        {"dropped files are the shell's", main.drag_drop, popup.drag_drop, true, true},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(r.main_value, r.main_expected) << "main: " << r.option;
@@ -63,20 +68,13 @@ TEST(AppContext, IdentityPolicyAndSettings) {
     EXPECT_EQ(ctx.config.security_policy,
               "default-src 'self'; img-src 'self' data:; font-src 'self'; media-src 'self'; "
               "style-src 'self' 'unsafe-inline'; script-src 'self'; connect-src 'self'");
-    EXPECT_EQ(ctx.config.bundle.icons,
-              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                        "icons/icon.icns", "icons/icon.ico"}));
+    EXPECT_TRUE(ctx.config.global_bridge);
     ASSERT_EQ(ctx.config.updater.endpoints.size(), 1u);
     const std::string& endpoint = ctx.config.updater.endpoints[0];
     EXPECT_EQ(endpoint.rfind("https://", 0), 0u);
     EXPECT_EQ(endpoint.substr(endpoint.size() - 12), "/latest.json");
     EXPECT_EQ(ctx.config.updater.public_key.size(), 152u);
     EXPECT_EQ(ctx.config.updater.windows_install_mode, "passive");
-    EXPECT_EQ(ctx.package.name, "Wempo");
-    EXPECT_EQ(ctx.package.crate_name, "tivolo");
-    EXPECT_EQ(ctx.package.version.major, 1u);
-    EXPECT_EQ(ctx.package.version.minor, 0u);
-    EXPECT_EQ(ctx.package.version.patch, 0u);
     EXPECT_EQ(ctx.bridge_scripts.size(), 5u);
     // The table is moved in unchanged.
     EXPECT_EQ(ctx.assets.paths, (std::set<std::string>{"/index.html", "/popup.html"}));

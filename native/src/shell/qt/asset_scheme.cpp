@@ -12,8 +12,9 @@ namespace wempo {
 void register_app_scheme() {
     QWebEngineUrlScheme scheme(kAppScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // A secure, CORS-capable origin of its own, so 'self' in the policy and
-    // local storage work as they do for an ordinary site.
+    // A secure, CORS-capable origin of its own: its pages come from the
+    // executable alone, as with qrc, so they run in a secure context, and
+    // 'self' in the policy and local storage work as for an ordinary site.
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }

@@ -26,8 +26,8 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/capabilities.h"
 #include "platform/platform.h"
+#include "shell/capabilities.h"
 #include "shell/qt/app_page.h"
 #include "shell/qt/asset_scheme.h"
 #include "shell/qt/main_thread.h"
@@ -170,7 +170,7 @@ void QtShell::make_window(const WindowConfig& config) {
     if (config.transparent) page->setBackgroundColor(Qt::transparent);
     // A file dropped on a window is the shell's, not a link to follow: the page
     // would otherwise be replaced by the file and leave the program's origin.
-    page->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    page->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, !config.drag_drop);
 
     auto* channel = new QWebChannel(page);
     auto* bridge = new PageBridge(
@@ -178,18 +178,21 @@ void QtShell::make_window(const WindowConfig& config) {
     channel->registerObject(QStringLiteral("wempo"), bridge);
     page->setWebChannel(channel);
 
-    QWebEngineScript script;
-    script.setName(QStringLiteral("wempo-bridge"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(bridge_source_);
-    page->scripts().insert(script);
+    if (context_.config.global_bridge) {
+        QWebEngineScript script;
+        script.setName(QStringLiteral("wempo-bridge"));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(bridge_source_);
+        page->scripts().insert(script);
+    }
     w->setPage(page);
 
     Qt::WindowFlags flags = config.skip_taskbar ? Qt::WindowFlags(Qt::Tool) : Qt::WindowFlags(Qt::Window);
     if (config.decorations) {
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+        if (config.closable) flags |= Qt::WindowCloseButtonHint;
         if (config.minimizable) flags |= Qt::WindowMinimizeButtonHint;
         if (config.maximizable && config.resizable) flags |= Qt::WindowMaximizeButtonHint;
     } else {
@@ -215,13 +218,19 @@ void QtShell::make_window(const WindowConfig& config) {
             w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
         }
     }
+    if (config.fullscreen)
+        w->setWindowState(Qt::WindowFullScreen);
+    else if (config.maximized)
+        w->setWindowState(Qt::WindowMaximized);
     if (!default_icon_.isNull()) w->setWindowIcon(default_icon_);
-    // Made now, hidden, so the window exists for the desktop before it is shown.
+    // Made now, hidden unless it is to be shown at once, so the window exists
+    // for the desktop before it is shown.
     w->winId();
 
     windows_[config.label] = w;
     bridges_.push_back(bridge);
     page->load(QUrl(QString::fromStdString(app_origin() + "/" + config.page)));
+    if (config.visible) w->show();
 }
 
 int QtShell::run_event_loop() {

@@ -14,6 +14,7 @@
 
 #include "shell/update_settings.h"
 #include "updater/install_tree.h"
+#include "updater/installer_command.h"
 #include "updater/minisign.h"
 #include "updater/version.h"
 
@@ -222,15 +223,12 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
         }
 #ifdef _WIN32
         file->setAutoRemove(false);
+        const updater::InstallerCommand command =
+            updater::installer_command(QDir::toNativeSeparators(QString::fromStdString(path)).toStdString(),
+                                       suffix == QStringLiteral(".msi"), settings_.windows_install_mode);
         QStringList args;
-        QString program = QString::fromStdString(path);
-        if (suffix == QStringLiteral(".msi")) {
-            args << QStringLiteral("/i") << QDir::toNativeSeparators(program) << QStringLiteral("/passive");
-            program = QStringLiteral("msiexec.exe");
-        } else {
-            args << QStringLiteral("/P") << QStringLiteral("/R");
-        }
-        if (!QProcess::startDetached(program, args)) {
+        for (const auto& arg : command.arguments) args << QString::fromStdString(arg);
+        if (!QProcess::startDetached(QString::fromStdString(command.program), args)) {
             file->setAutoRemove(true);
             done(false, "updater: the installer did not start");
             return;
