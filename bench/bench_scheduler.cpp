@@ -2,11 +2,11 @@
 // makes once a second, with the 11 built-in-sized table and with 200 reminders.
 #include <benchmark/benchmark.h>
 
-#include "manual_clock.h"
 #include "core/shell.h"
 #include "core/state.h"
 #include "engine/scheduler.h"
 #include "engine/scheduler_pass.h"
+#include "manual_clock.h"
 
 namespace wempo {
 namespace {
@@ -56,10 +56,10 @@ ReminderTable table_of(int count) {
         r.interval_secs = 1'000'000'000;  // never due during the benchmark
         r.enabled = i % 3 != 2;
         for (int v = 0; v < 4; ++v)
-            r.messages.push_back({"Tijd voor een glas water",
-                                  "Je lichaam bestaat voor zestig procent uit water",
-                                  "Time for a glass of water", "Your body is about sixty percent water",
-                                  "Hora de un vaso de agua", "Tu cuerpo es agua en un sesenta por ciento"});
+            r.messages.push_back(MessageVariant{
+                .dutch = {"Tijd voor een glas water", "Je lichaam bestaat voor zestig procent uit water"},
+                .english = {"Time for a glass of water", "Your body is about sixty percent water"},
+                .spanish = {"Hora de un vaso de agua", "Tu cuerpo es agua en un sesenta por ciento"}});
         table["reminder_" + std::to_string(i)] = std::move(r);
     }
     return table;

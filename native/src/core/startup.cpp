@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/data_files.h"
+#include "core/language.h"
 #include "core/set_aside.h"
 #include "core/tracking_format.h"
 
@@ -100,7 +101,8 @@ InitialSettings initial_settings(const std::optional<SavedData>& saved,
     out.idle_pause = d.idle_pause;
     out.idle_minutes = d.idle_minutes == 0 ? 5 : d.idle_minutes;
     out.fullscreen_pause = d.fullscreen_pause;
-    if (d.language == "nl" || d.language == "en" || d.language == "es") out.language = d.language;
+    // "nl", "en" and "es" are taken as they are; any other code keeps Dutch.
+    out.language = language_code(language_of(d.language));
     if (d.sound_volume > 0.0) out.sound_volume = d.sound_volume > 1.0 ? 1.0 : d.sound_volume;
 
     out.schedule.enabled = d.schedule_enabled;

@@ -12,7 +12,6 @@
 //      `dnd_until`, `next_due` and `reminders` one after another.
 //   4. show_popup_window holds `popup_lock` and takes `last_popup_hidden`.
 // Everything else takes one lock at a time.
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -25,13 +24,20 @@
 
 #include "core/cell.h"
 #include "core/clock.h"
+#include "core/language.h"
 #include "core/records.h"
 
 namespace wempo {
 
-// One message variant: Dutch title, Dutch subtitle, English title, English
-// subtitle, Spanish title, Spanish subtitle.
-using MessageVariant = std::array<std::string, 6>;
+struct MessageText {
+    std::string title;
+    std::string subtitle;
+
+    bool operator==(const MessageText&) const = default;
+};
+
+// One message variant: its title and subtitle in each language.
+using MessageVariant = Translated<MessageText>;
 
 struct Reminder {
     std::vector<MessageVariant> messages;

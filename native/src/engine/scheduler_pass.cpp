@@ -157,10 +157,9 @@ void ReminderScheduler::fire(const std::string& key, const Reminder& reminder, M
             std::chrono::duration_cast<std::chrono::seconds>(clock_.unix_time_now().time_since_epoch());
         std::uint64_t wall_secs = secs.count() < 0 ? 0 : static_cast<std::uint64_t>(secs.count());
         const MessageVariant& variant = reminder.messages[wall_secs % reminder.messages.size()];
-        std::string language = cells_.language->get();
-        std::size_t pair = language == "en" ? 2 : language == "es" ? 4 : 0;
-        title = variant[pair];
-        subtitle = variant[pair + 1];
+        const MessageText& text = variant.in(language_of(cells_.language->get()));
+        title = text.title;
+        subtitle = text.subtitle;
     }
 
     show_popup_window(shell_, key, title, subtitle, read_scheduler_popup_look(cells_), cells_.popup_dismissed,
