@@ -74,7 +74,7 @@ void BM_SchedulerPassNothingDue(benchmark::State& bench) {
     state->active->store(true);
     state->restart_timers->store(true);
     PauseProbes probes{[] { return std::uint64_t{0}; }, [] { return false; }};
-    ReminderScheduler scheduler(shell, scheduler_cells(*state), probes);
+    ReminderScheduler scheduler(shell, state, probes);
     scheduler.pass();  // the start restarts every countdown
     for (auto _ : bench) benchmark::DoNotOptimize(scheduler.pass());
     bench.SetLabel(std::to_string(bench.range(0)) + " reminders");

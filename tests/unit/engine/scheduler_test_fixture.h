@@ -50,7 +50,7 @@ protected:
                                ++fullscreen_calls;
                                return fullscreen.load();
                            }};
-        return ReminderScheduler(shell, scheduler_cells(*state), probes);
+        return ReminderScheduler(shell, state, probes);
     }
 
     void add(const std::string& key, Reminder r) {
