@@ -113,26 +113,13 @@ InitialSettings initial_settings(const std::optional<SavedData>& saved,
 }
 
 std::shared_ptr<TivoloState> load_initial_state(const DataPaths& paths, Clock& clock) {
-    auto state = make_default_state();
+    // tracking.json is read (and set aside when unusable) before settings.json.
+    TrackingData tracking = load_startup_tracking(paths.tracking, clock);
+    auto state =
+        make_state(initial_settings(load_startup_settings(paths.settings, clock), builtin_catalogue()));
     state->settings_path->set(paths.settings);
-    state->tracking->set(load_startup_tracking(paths.tracking, clock));
+    state->tracking->set(std::move(tracking));
     state->tracking_path->set(paths.tracking);
-
-    InitialSettings init =
-        initial_settings(load_startup_settings(paths.settings, clock), builtin_catalogue());
-    state->popup_duration->set(init.popup_duration);
-    state->popup_position->set(std::move(init.popup_position));
-    state->popup_size->set(std::move(init.popup_size));
-    state->sound_enabled->store(init.sound_enabled);
-    state->dark_mode->store(init.dark_mode);
-    state->snooze_duration->set(init.snooze_duration);
-    state->idle_pause->store(init.idle_pause);
-    state->idle_minutes->set(init.idle_minutes);
-    state->fullscreen_pause->store(init.fullscreen_pause);
-    state->language->set(std::move(init.language));
-    state->sound_volume->set(init.sound_volume);
-    state->schedule->set(std::move(init.schedule));
-    state->reminders->set(std::move(init.reminders));
     return state;
 }
 

@@ -98,8 +98,31 @@ struct TivoloState {
     Cell<Schedule> schedule;
 };
 
-// A state holding the defaults of every cell, with an empty reminder table and
-// empty file paths; start-up fills it in.
+// The start values of the reminder table and of every stored setting; the
+// defaults here are the ones a fresh installation starts with.
+struct InitialSettings {
+    ReminderTable reminders;
+    std::uint64_t popup_duration = 5;
+    std::string popup_position = "top-right";
+    std::string popup_size = "medium";
+    bool sound_enabled = false;
+    bool dark_mode = false;
+    std::uint64_t snooze_duration = 5;
+    bool idle_pause = false;
+    std::uint64_t idle_minutes = 5;
+    bool fullscreen_pause = false;
+    std::string language = "nl";
+    double sound_volume = 0.5;
+    Schedule schedule = default_schedule();
+
+    bool operator==(const InitialSettings&) const = default;
+};
+
+// A state whose setting cells hold `start`; every other cell starts empty
+// (not running, no do-not-disturb, no snoozes, no file paths, no statistics).
+std::shared_ptr<TivoloState> make_state(InitialSettings start);
+
+// make_state with the defaults and an empty reminder table; start-up fills it in.
 std::shared_ptr<TivoloState> make_default_state();
 
 // (start of the current countdown in Unix ms, length of the countdown in ms)
