@@ -2,11 +2,11 @@
 // makes once a second, with the 11 built-in-sized table and with 200 reminders.
 #include <benchmark/benchmark.h>
 
-#include "manual_clock.h"
 #include "core/shell.h"
 #include "core/state.h"
 #include "engine/scheduler.h"
 #include "engine/scheduler_pass.h"
+#include "manual_clock.h"
 
 namespace wempo {
 namespace {
@@ -56,10 +56,10 @@ ReminderTable table_of(int count) {
         r.interval_secs = 1'000'000'000;  // never due during the benchmark
         r.enabled = i % 3 != 2;
         for (int v = 0; v < 4; ++v)
-            r.messages.push_back({"Tijd voor een glas water",
-                                  "Je lichaam bestaat voor zestig procent uit water",
-                                  "Time for a glass of water", "Your body is about sixty percent water",
-                                  "Hora de un vaso de agua", "Tu cuerpo es agua en un sesenta por ciento"});
+            r.messages.push_back(MessageVariant{
+                .dutch = {"Tijd voor een glas water", "Je lichaam bestaat voor zestig procent uit water"},
+                .english = {"Time for a glass of water", "Your body is about sixty percent water"},
+                .spanish = {"Hora de un vaso de agua", "Tu cuerpo es agua en un sesenta por ciento"}});
         table["reminder_" + std::to_string(i)] = std::move(r);
     }
     return table;
@@ -74,7 +74,7 @@ void BM_SchedulerPassNothingDue(benchmark::State& bench) {
     state->active->store(true);
     state->restart_timers->store(true);
     PauseProbes probes{[] { return std::uint64_t{0}; }, [] { return false; }};
-    ReminderScheduler scheduler(shell, scheduler_cells(*state), probes);
+    ReminderScheduler scheduler(shell, state, probes);
     scheduler.pass();  // the start restarts every countdown
     for (auto _ : bench) benchmark::DoNotOptimize(scheduler.pass());
     bench.SetLabel(std::to_string(bench.range(0)) + " reminders");

@@ -12,11 +12,11 @@
 #include "app/environment.h"
 #include "app/startup_notices.h"
 #include "commands/dispatcher.h"
-#include "shell/build_version.h"
 #include "core/main_window.h"
 #include "core/startup.h"
 #include "engine/setup.h"
 #include "platform/platform.h"
+#include "shell/build_version.h"
 #include "shell/qt/asset_scheme.h"
 #include "shell/qt/asset_source.h"
 #include "shell/qt/qt_shell.h"
@@ -48,7 +48,7 @@ Registrations make_registrations(std::shared_ptr<TivoloState> state) {
             std::fprintf(stderr, "state not managed for the type TivoloState\n");
             end_process(101);
         }
-        return setup_app(shell, scheduler_cells(*state));
+        return setup_app(shell, state);
     };
     return r;
 }

@@ -4,15 +4,19 @@
 #include <exception>
 
 #include "core/day_stats.h"
+#include "core/language.h"
 #include "engine/popup_queue.h"
 #include "engine/popup_window.h"
 
 namespace wempo {
 
 PreviewTexts preview_texts(const std::string& language) {
-    if (language == "en") return {"This is how your wempo looks.", "Right here, for this long."};
-    if (language == "es") return {"Así se ve tu aviso.", "Justo aquí, durante este tiempo."};
-    return {"Zo ziet je melding eruit.", "Precies hier, en zo lang."};
+    static const Translated<PreviewTexts> texts{
+        .dutch = {"Zo ziet je melding eruit.", "Precies hier, en zo lang."},
+        .english = {"This is how your wempo looks.", "Right here, for this long."},
+        .spanish = {"Así se ve tu aviso.", "Justo aquí, durante este tiempo."},
+    };
+    return texts.in(language_of(language));
 }
 
 void test_popup_thread_body(Shell& shell, const PreviewTexts& texts, const PopupLook& look,

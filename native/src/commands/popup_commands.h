@@ -16,7 +16,7 @@ struct PreviewTexts {
     std::string subtitle;
 };
 
-// By the language rule: "en", "es", anything else Dutch.
+// In the language that language_of picks.
 PreviewTexts preview_texts(const std::string& language);
 
 void test_popup_thread_body(Shell& shell, const PreviewTexts& texts, const PopupLook& look,

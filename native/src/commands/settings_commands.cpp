@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/data_files.h"
+#include "core/language.h"
 #include "core/settings_format.h"
 #include "core/startup.h"
 #include "engine/tray.h"
@@ -14,7 +15,7 @@ std::string popup_size_value(const std::string& size) {
     return size == "small" || size == "large" ? size : "medium";
 }
 
-std::string language_value(const std::string& lang) { return lang == "en" || lang == "es" ? lang : "nl"; }
+std::string language_value(const std::string& lang) { return language_code(language_of(lang)); }
 
 double sound_volume_value(double volume) {
     if (!(volume >= 0.0)) return 0.0;  // also catches NaN

@@ -12,7 +12,8 @@ namespace wempo {
 
 // "small" and "large" kept, anything else "medium".
 std::string popup_size_value(const std::string& size);
-// "en" and "es" kept, anything else "nl".
+// The code of the language that language_of picks: "en" and "es" kept,
+// anything else "nl".
 std::string language_value(const std::string& lang);
 // Clamped to 0.0 .. 1.0.
 double sound_volume_value(double volume);

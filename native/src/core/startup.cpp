@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/data_files.h"
+#include "core/language.h"
 #include "core/set_aside.h"
 #include "core/tracking_format.h"
 
@@ -100,7 +101,8 @@ InitialSettings initial_settings(const std::optional<SavedData>& saved,
     out.idle_pause = d.idle_pause;
     out.idle_minutes = d.idle_minutes == 0 ? 5 : d.idle_minutes;
     out.fullscreen_pause = d.fullscreen_pause;
-    if (d.language == "nl" || d.language == "en" || d.language == "es") out.language = d.language;
+    // "nl", "en" and "es" are taken as they are; any other code keeps Dutch.
+    out.language = language_code(language_of(d.language));
     if (d.sound_volume > 0.0) out.sound_volume = d.sound_volume > 1.0 ? 1.0 : d.sound_volume;
 
     out.schedule.enabled = d.schedule_enabled;
@@ -111,26 +113,13 @@ InitialSettings initial_settings(const std::optional<SavedData>& saved,
 }
 
 std::shared_ptr<TivoloState> load_initial_state(const DataPaths& paths, Clock& clock) {
-    auto state = make_default_state();
+    // tracking.json is read (and set aside when unusable) before settings.json.
+    TrackingData tracking = load_startup_tracking(paths.tracking, clock);
+    auto state =
+        make_state(initial_settings(load_startup_settings(paths.settings, clock), builtin_catalogue()));
     state->settings_path->set(paths.settings);
-    state->tracking->set(load_startup_tracking(paths.tracking, clock));
+    state->tracking->set(std::move(tracking));
     state->tracking_path->set(paths.tracking);
-
-    InitialSettings init =
-        initial_settings(load_startup_settings(paths.settings, clock), builtin_catalogue());
-    state->popup_duration->set(init.popup_duration);
-    state->popup_position->set(std::move(init.popup_position));
-    state->popup_size->set(std::move(init.popup_size));
-    state->sound_enabled->store(init.sound_enabled);
-    state->dark_mode->store(init.dark_mode);
-    state->snooze_duration->set(init.snooze_duration);
-    state->idle_pause->store(init.idle_pause);
-    state->idle_minutes->set(init.idle_minutes);
-    state->fullscreen_pause->store(init.fullscreen_pause);
-    state->language->set(std::move(init.language));
-    state->sound_volume->set(init.sound_volume);
-    state->schedule->set(std::move(init.schedule));
-    state->reminders->set(std::move(init.reminders));
     return state;
 }
 

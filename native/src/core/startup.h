@@ -46,25 +46,6 @@ TrackingData load_startup_tracking(const std::filesystem::path& path, Clock& clo
 // there but cannot be used.
 std::optional<SavedData> load_startup_settings(const std::filesystem::path& path, Clock& clock);
 
-// The start values of the reminder table and of every stored setting.
-struct InitialSettings {
-    ReminderTable reminders;
-    std::uint64_t popup_duration = 5;
-    std::string popup_position = "top-right";
-    std::string popup_size = "medium";
-    bool sound_enabled = false;
-    bool dark_mode = false;
-    std::uint64_t snooze_duration = 5;
-    bool idle_pause = false;
-    std::uint64_t idle_minutes = 5;
-    bool fullscreen_pause = false;
-    std::string language = "nl";
-    double sound_volume = 0.5;
-    Schedule schedule = default_schedule();
-
-    bool operator==(const InitialSettings&) const = default;
-};
-
 // Builds the table from the catalogue and applies the stored record, field by
 // field, with the rules that keep a default for an empty or unusable value.
 InitialSettings initial_settings(const std::optional<SavedData>& saved,

@@ -2,37 +2,37 @@
 
 namespace wempo {
 
-Schedule default_schedule() {
-    return Schedule{"09:00", "17:00", std::vector<bool>(7, true), false};
-}
+Schedule default_schedule() { return Schedule{"09:00", "17:00", std::vector<bool>(7, true), false}; }
 
-std::shared_ptr<TivoloState> make_default_state() {
+std::shared_ptr<TivoloState> make_state(InitialSettings start) {
     auto s = std::make_shared<TivoloState>();
     s->active = make_flag(false);
     s->restart_timers = make_flag(false);
-    s->reminders = make_cell(ReminderTable{});
-    s->popup_duration = make_cell<std::uint64_t>(5);
-    s->popup_position = make_cell<std::string>("top-right");
-    s->popup_size = make_cell<std::string>("medium");
+    s->reminders = make_cell(std::move(start.reminders));
+    s->popup_duration = make_cell(start.popup_duration);
+    s->popup_position = make_cell(std::move(start.popup_position));
+    s->popup_size = make_cell(std::move(start.popup_size));
     s->settings_path = make_cell(std::filesystem::path{});
-    s->sound_enabled = make_flag(false);
-    s->dark_mode = make_flag(false);
+    s->sound_enabled = make_flag(start.sound_enabled);
+    s->dark_mode = make_flag(start.dark_mode);
     s->dnd_until = make_cell(std::optional<MonoTime>{});
     s->popup_dismissed = make_flag(false);
     s->tracking = make_cell(TrackingData{});
     s->tracking_path = make_cell(std::filesystem::path{});
-    s->snooze_duration = make_cell<std::uint64_t>(5);
+    s->snooze_duration = make_cell(start.snooze_duration);
     s->snoozed_until = make_cell(std::map<std::string, MonoTime>{});
     s->snoozed_once = make_cell(std::vector<SnoozedOnce>{});
-    s->idle_pause = make_flag(false);
-    s->idle_minutes = make_cell<std::uint64_t>(5);
-    s->fullscreen_pause = make_flag(false);
-    s->language = make_cell<std::string>("nl");
-    s->sound_volume = make_cell(0.5);
+    s->idle_pause = make_flag(start.idle_pause);
+    s->idle_minutes = make_cell(start.idle_minutes);
+    s->fullscreen_pause = make_flag(start.fullscreen_pause);
+    s->language = make_cell(std::move(start.language));
+    s->sound_volume = make_cell(start.sound_volume);
     s->outside_active = make_flag(false);
-    s->schedule = make_cell(default_schedule());
+    s->schedule = make_cell(std::move(start.schedule));
     return s;
 }
+
+std::shared_ptr<TivoloState> make_default_state() { return make_state(InitialSettings{}); }
 
 Guarded<std::optional<DueTable>>& next_due() {
     static Guarded<std::optional<DueTable>> table;

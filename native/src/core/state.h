@@ -12,7 +12,6 @@
 //      `dnd_until`, `next_due` and `reminders` one after another.
 //   4. show_popup_window holds `popup_lock` and takes `last_popup_hidden`.
 // Everything else takes one lock at a time.
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -25,13 +24,20 @@
 
 #include "core/cell.h"
 #include "core/clock.h"
+#include "core/language.h"
 #include "core/records.h"
 
 namespace wempo {
 
-// One message variant: Dutch title, Dutch subtitle, English title, English
-// subtitle, Spanish title, Spanish subtitle.
-using MessageVariant = std::array<std::string, 6>;
+struct MessageText {
+    std::string title;
+    std::string subtitle;
+
+    bool operator==(const MessageText&) const = default;
+};
+
+// One message variant: its title and subtitle in each language.
+using MessageVariant = Translated<MessageText>;
 
 struct Reminder {
     std::vector<MessageVariant> messages;
@@ -92,8 +98,31 @@ struct TivoloState {
     Cell<Schedule> schedule;
 };
 
-// A state holding the defaults of every cell, with an empty reminder table and
-// empty file paths; start-up fills it in.
+// The start values of the reminder table and of every stored setting; the
+// defaults here are the ones a fresh installation starts with.
+struct InitialSettings {
+    ReminderTable reminders;
+    std::uint64_t popup_duration = 5;
+    std::string popup_position = "top-right";
+    std::string popup_size = "medium";
+    bool sound_enabled = false;
+    bool dark_mode = false;
+    std::uint64_t snooze_duration = 5;
+    bool idle_pause = false;
+    std::uint64_t idle_minutes = 5;
+    bool fullscreen_pause = false;
+    std::string language = "nl";
+    double sound_volume = 0.5;
+    Schedule schedule = default_schedule();
+
+    bool operator==(const InitialSettings&) const = default;
+};
+
+// A state whose setting cells hold `start`; every other cell starts empty
+// (not running, no do-not-disturb, no snoozes, no file paths, no statistics).
+std::shared_ptr<TivoloState> make_state(InitialSettings start);
+
+// make_state with the defaults and an empty reminder table; start-up fills it in.
 std::shared_ptr<TivoloState> make_default_state();
 
 // (start of the current countdown in Unix ms, length of the countdown in ms)

@@ -9,13 +9,13 @@ PauseProbes platform_pause_probes() {
     return PauseProbes{&platform::idle_seconds, &platform::is_fullscreen_or_busy};
 }
 
-void run_reminder_scheduler(Shell& shell, SchedulerCells cells) {
-    ReminderScheduler scheduler(shell, std::move(cells), platform_pause_probes());
+void run_reminder_scheduler(Shell& shell, std::shared_ptr<TivoloState> state) {
+    ReminderScheduler scheduler(shell, std::move(state), platform_pause_probes());
     for (;;) scheduler.tick();
 }
 
-void scheduler_thread_body(Shell& shell, SchedulerCells cells) {
-    run_reminder_scheduler(shell, std::move(cells));
+void scheduler_thread_body(Shell& shell, std::shared_ptr<TivoloState> state) {
+    run_reminder_scheduler(shell, std::move(state));
 }
 
 }  // namespace wempo

@@ -42,30 +42,30 @@ void rebuild_next_due(Clock& clock, const LastShown& last_shown, const ReminderT
     next_due().set(std::move(due));
 }
 
-ReminderScheduler::ReminderScheduler(Shell& shell, SchedulerCells cells, PauseProbes probes)
-    : shell_(shell), clock_(shell.clock()), cells_(std::move(cells)), probes_(std::move(probes)) {}
+ReminderScheduler::ReminderScheduler(Shell& shell, std::shared_ptr<TivoloState> state, PauseProbes probes)
+    : shell_(shell), clock_(shell.clock()), state_(std::move(state)), probes_(std::move(probes)) {}
 
 PassOutcome ReminderScheduler::tick() {
     clock_.sleep_for(Millis{1000});
     return pass();
 }
 
-bool ReminderScheduler::start_pending() const { return start_seen_ || cells_.restart_timers->load(); }
+bool ReminderScheduler::start_pending() const { return start_seen_ || state_->restart_timers->load(); }
 
 void ReminderScheduler::restart_countdowns(MonoTime at, bool publish) {
-    auto table = cells_.reminders->lock();
+    auto table = state_->reminders->lock();
     for (const auto& entry : *table) last_shown_[entry.first] = at;
     if (publish) rebuild_next_due(clock_, last_shown_, *table);
 }
 
 bool ReminderScheduler::away() {
     std::uint64_t idle = probes_.idle_seconds ? probes_.idle_seconds() : 0;
-    std::uint64_t minutes = cells_.idle_minutes->get();
+    std::uint64_t minutes = state_->idle_minutes->get();
     return idle >= saturating_mul(minutes, 60);
 }
 
 PassOutcome ReminderScheduler::pass() {
-    if (!cells_.active->load()) {
+    if (!state_->active->load()) {
         next_due().set(std::nullopt);
         saw_running_ = false;
         return PassOutcome::Stopped;
@@ -78,11 +78,11 @@ PassOutcome ReminderScheduler::pass() {
     }
 
     if (!start_pending()) {
-        auto table = cells_.reminders->lock();
+        auto table = state_->reminders->lock();
         rebuild_next_due(clock_, last_shown_, *table);
     }
 
-    std::optional<MonoTime> dnd = cells_.dnd_until->get();
+    std::optional<MonoTime> dnd = state_->dnd_until->get();
     if (dnd && clock_.monotonic_now() < *dnd) {
         restart_countdowns(clock_.monotonic_now(), false);
         return PassOutcome::DoNotDisturb;
@@ -90,18 +90,18 @@ PassOutcome ReminderScheduler::pass() {
 
     const MonoTime pass_time = clock_.monotonic_now();
 
-    bool requested = cells_.restart_timers->exchange(false);
+    bool requested = state_->restart_timers->exchange(false);
     if (requested || start_seen_) {
         start_seen_ = false;
         restart_countdowns(pass_time, true);
         return PassOutcome::Restarted;
     }
 
-    bool paused = cells_.idle_pause->load() && away();
+    bool paused = state_->idle_pause->load() && away();
     if (!paused)
-        paused = cells_.fullscreen_pause->load() && probes_.is_fullscreen_or_busy &&
+        paused = state_->fullscreen_pause->load() && probes_.is_fullscreen_or_busy &&
                  probes_.is_fullscreen_or_busy();
-    if (!paused) paused = cells_.outside_active->load();
+    if (!paused) paused = state_->outside_active->load();
     if (paused) {
         restart_countdowns(pass_time, true);
         return PassOutcome::Paused;
@@ -109,7 +109,7 @@ PassOutcome ReminderScheduler::pass() {
 
     // A start that landed during the pause tests restarts now rather than
     // walk the countdowns from before it.
-    if (cells_.restart_timers->exchange(false)) {
+    if (state_->restart_timers->exchange(false)) {
         restart_countdowns(pass_time, true);
         return PassOutcome::Restarted;
     }
@@ -121,14 +121,14 @@ PassOutcome ReminderScheduler::pass() {
 
 void ReminderScheduler::walk(MonoTime pass_time) {
     // A copy keeps the `reminders` lock short while popups are up.
-    ReminderTable table = cells_.reminders->get();
+    ReminderTable table = state_->reminders->get();
     for (const auto& [key, reminder] : table) {
-        if (!cells_.active->load() || cells_.restart_timers->load()) break;
+        if (!state_->active->load() || state_->restart_timers->load()) break;
         if (!reminder.enabled) continue;
 
         bool snooze_ran_out = false;
         {
-            auto snoozed = cells_.snoozed_until->lock();
+            auto snoozed = state_->snoozed_until->lock();
             auto it = snoozed->find(key);
             if (it != snoozed->end()) {
                 if (pass_time < it->second) continue;
@@ -157,23 +157,22 @@ void ReminderScheduler::fire(const std::string& key, const Reminder& reminder, M
             std::chrono::duration_cast<std::chrono::seconds>(clock_.unix_time_now().time_since_epoch());
         std::uint64_t wall_secs = secs.count() < 0 ? 0 : static_cast<std::uint64_t>(secs.count());
         const MessageVariant& variant = reminder.messages[wall_secs % reminder.messages.size()];
-        std::string language = cells_.language->get();
-        std::size_t pair = language == "en" ? 2 : language == "es" ? 4 : 0;
-        title = variant[pair];
-        subtitle = variant[pair + 1];
+        const MessageText& text = variant.in(language_of(state_->language->get()));
+        title = text.title;
+        subtitle = text.subtitle;
     }
 
-    show_popup_window(shell_, key, title, subtitle, read_scheduler_popup_look(cells_), cells_.popup_dismissed,
-                      cells_.active);
+    show_popup_window(shell_, key, title, subtitle, read_scheduler_popup_look(*state_),
+                      state_->popup_dismissed, state_->active);
 
-    if (cells_.active->load() && !cells_.popup_dismissed->load())
-        record_stat(cells_.tracking, "done", key, cells_.tracking_path, clock_);
+    if (state_->active->load() && !state_->popup_dismissed->load())
+        record_stat(state_->tracking, "done", key, state_->tracking_path, clock_);
 }
 
 void ReminderScheduler::show_snoozed_once() {
     std::vector<SnoozedOnce> taken;
     {
-        auto list = cells_.snoozed_once->lock();
+        auto list = state_->snoozed_once->lock();
         MonoTime now = clock_.monotonic_now();
         auto rest = std::stable_partition(list->begin(), list->end(),
                                           [now](const SnoozedOnce& entry) { return entry.due <= now; });
@@ -182,11 +181,11 @@ void ReminderScheduler::show_snoozed_once() {
     }
     if (taken.empty()) return;
 
-    const PopupLook look = read_scheduler_popup_look(cells_);
+    const PopupLook look = read_scheduler_popup_look(*state_);
     for (const SnoozedOnce& entry : taken) {
-        if (!cells_.active->load()) return;  // the rest are dropped
-        show_popup_window(shell_, "once", entry.title, entry.subtitle, look, cells_.popup_dismissed,
-                          cells_.active);
+        if (!state_->active->load()) return;  // the rest are dropped
+        show_popup_window(shell_, "once", entry.title, entry.subtitle, look, state_->popup_dismissed,
+                          state_->active);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/clock.h"
@@ -55,7 +56,7 @@ enum class PassOutcome {
 
 class ReminderScheduler {
 public:
-    ReminderScheduler(Shell& shell, SchedulerCells cells, PauseProbes probes);
+    ReminderScheduler(Shell& shell, std::shared_ptr<TivoloState> state, PauseProbes probes);
 
     // Sleeps one second, then makes one pass.
     PassOutcome tick();
@@ -74,7 +75,7 @@ private:
 
     Shell& shell_;
     Clock& clock_;
-    SchedulerCells cells_;
+    std::shared_ptr<TivoloState> state_;
     PauseProbes probes_;
     LastShown last_shown_;
     // A pass that finds reminders running after one that found them stopped

@@ -45,7 +45,8 @@ bool launched_by_autostart(const std::vector<std::string>& arguments) {
     return std::find(arguments.begin(), arguments.end(), "--autostart") != arguments.end();
 }
 
-std::string setup_app(Shell& shell, const SchedulerCells& cells, const SetupThreadBodies& bodies) {
+std::string setup_app(Shell& shell, const std::shared_ptr<TivoloState>& scheduler_state,
+                      const SetupThreadBodies& bodies) {
     EntryMaker make(shell);
     auto fail = [&make] {
         make.release_all();
@@ -101,7 +102,7 @@ std::string setup_app(Shell& shell, const SchedulerCells& cells, const SetupThre
     refresh_tray(shell, *require_app_state(shell));
 
     shell.spawn_thread([&shell, body = bodies.tray_refresher] { body(shell); });
-    shell.spawn_thread([&shell, cells, body = bodies.scheduler] { body(shell, cells); });
+    shell.spawn_thread([&shell, state = scheduler_state, body = bodies.scheduler] { body(shell, state); });
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The setup hook: tray, start choice, and the two background threads.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,16 @@ bool launched_by_autostart(const std::vector<std::string>& arguments);
 // What the two background threads run.
 struct SetupThreadBodies {
     std::function<void(Shell&)> tray_refresher;
-    std::function<void(Shell&, SchedulerCells)> scheduler;
+    std::function<void(Shell&, std::shared_ptr<TivoloState>)> scheduler;
 };
 
 // The program's own bodies: tray_refresh_loop and scheduler_thread_body.
 SetupThreadBodies default_thread_bodies();
 
 // Empty on success, else the error of the first shell call that failed.
-std::string setup_app(Shell& shell, const SchedulerCells& cells);
-std::string setup_app(Shell& shell, const SchedulerCells& cells, const SetupThreadBodies& bodies);
+// The scheduler thread is handed `scheduler_state`.
+std::string setup_app(Shell& shell, const std::shared_ptr<TivoloState>& scheduler_state);
+std::string setup_app(Shell& shell, const std::shared_ptr<TivoloState>& scheduler_state,
+                      const SetupThreadBodies& bodies);
 
 }  // namespace wempo

@@ -8,12 +8,14 @@ namespace wempo {
 SetupThreadBodies default_thread_bodies() {
     return SetupThreadBodies{
         [](Shell& shell) { tray_refresh_loop(shell); },
-        [](Shell& shell, SchedulerCells cells) { scheduler_thread_body(shell, std::move(cells)); },
+        [](Shell& shell, std::shared_ptr<TivoloState> state) {
+            scheduler_thread_body(shell, std::move(state));
+        },
     };
 }
 
-std::string setup_app(Shell& shell, const SchedulerCells& cells) {
-    return setup_app(shell, cells, default_thread_bodies());
+std::string setup_app(Shell& shell, const std::shared_ptr<TivoloState>& scheduler_state) {
+    return setup_app(shell, scheduler_state, default_thread_bodies());
 }
 
 }  // namespace wempo

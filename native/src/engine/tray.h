@@ -13,9 +13,8 @@
 namespace wempo {
 
 // Keys: "start", "pause", "dnd", "dnd_off", "open", "quit" (menu) and
-// "paused", "dnd_on", "next", "in", "soon" (tooltip). English only for exactly
-// "en", Spanish only for exactly "es", Dutch for anything else; an unknown key
-// gives the empty text.
+// "paused", "dnd_on", "next", "in", "soon" (tooltip), in the language that
+// language_of picks; an unknown key gives the empty text.
 std::string tray_text(const std::string& language, const std::string& key);
 
 // A reminder's name in the tooltip: its custom title, else the built-in name

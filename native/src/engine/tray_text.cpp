@@ -1,24 +1,17 @@
 // The tray's own texts in the three languages, and the reminder names the
 // tooltip uses (the same names the pages show).
-#include <array>
 #include <string_view>
 
+#include "core/language.h"
 #include "engine/tray.h"
 
 namespace wempo {
 
 namespace {
 
-// 0 Dutch (and every language that is not exactly "en" or "es"), 1 English, 2 Spanish.
-std::size_t language_column(const std::string& language) {
-    if (language == "en") return 1;
-    if (language == "es") return 2;
-    return 0;
-}
-
 struct Row {
     std::string_view key;
-    std::array<std::string_view, 3> texts;
+    Translated<std::string_view> texts;
 };
 
 constexpr Row kTrayTexts[] = {
@@ -60,7 +53,7 @@ const Row* find_row(const Row (&rows)[N], const std::string& key) {
 
 std::string tray_text(const std::string& language, const std::string& key) {
     const Row* row = find_row(kTrayTexts, key);
-    return row ? std::string(row->texts[language_column(language)]) : std::string();
+    return row ? std::string(row->texts.in(language_of(language))) : std::string();
 }
 
 std::string tray_reminder_name(const std::string& language, const std::string& key,
@@ -68,7 +61,7 @@ std::string tray_reminder_name(const std::string& language, const std::string& k
     auto it = reminders.find(key);
     if (it != reminders.end() && it->second.custom_title) return *it->second.custom_title;
     if (const Row* row = find_row(kReminderNames, key))
-        return std::string(row->texts[language_column(language)]);
+        return std::string(row->texts.in(language_of(language)));
     return key;
 }
 

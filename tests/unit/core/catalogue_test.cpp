@@ -40,9 +40,11 @@ TEST(Catalogue, ElevenRemindersInOrderWithIntervalsFlagsAndVariantCounts) {
 TEST(Catalogue, EveryTextIsPresentAndValidUtf8) {
     for (const auto& entry : builtin_catalogue()) {
         for (const auto& variant : entry.variants) {
-            for (const auto& text : variant) {
-                EXPECT_FALSE(text.empty()) << entry.key;
-                EXPECT_TRUE(is_valid_utf8(text)) << text;
+            for (const MessageText* in : {&variant.dutch, &variant.english, &variant.spanish}) {
+                for (const std::string* text : {&in->title, &in->subtitle}) {
+                    EXPECT_FALSE(text->empty()) << entry.key;
+                    EXPECT_TRUE(is_valid_utf8(*text)) << *text;
+                }
             }
         }
     }
@@ -52,33 +54,34 @@ TEST(Catalogue, SampleTextsAreExact) {
     struct Sample {
         const char* key;
         std::size_t variant;
-        std::size_t text;  // 0..5: nl title, nl subtitle, en title, en subtitle, es title, es subtitle
+        Language language;
+        bool subtitle;
         const char* expected;
     };
     const Sample samples[] = {
-        {"water", 0, 0, "Even een slok water?"},
-        {"water", 0, 4, "\xC2\xBFUn trago de agua?"},
-        {"water", 3, 5,
+        {"water", 0, Language::Dutch, false, "Even een slok water?"},
+        {"water", 0, Language::Spanish, false, "\xC2\xBFUn trago de agua?"},
+        {"water", 3, Language::Spanish, true,
          "B\xC3\xA9"
          "bete un vaso de agua."},
-        {"water", 1, 4, "Control de hidrataci\xC3\xB3n."},
-        {"ogen", 3, 1, "Kijk 20 tellen naar iets 6 meter verderop."},
-        {"houding", 3, 3, "Straighten your back and relax your shoulders."},
-        {"lopen", 1, 4, "Lev\xC3\xA1ntate."},
-        {"adem", 2, 5, "Inhala en cuatro, exhala en seis."},
-        {"knipperen", 1, 0, "Blink check."},
-        {"knipperen", 1, 2, "Blink check."},
-        {"knipperen", 0, 4, "Parpadea a prop\xC3\xB3sito."},
-        {"polsen", 0, 5,
+        {"water", 1, Language::Spanish, false, "Control de hidrataci\xC3\xB3n."},
+        {"ogen", 3, Language::Dutch, true, "Kijk 20 tellen naar iets 6 meter verderop."},
+        {"houding", 3, Language::English, true, "Straighten your back and relax your shoulders."},
+        {"lopen", 1, Language::Spanish, false, "Lev\xC3\xA1ntate."},
+        {"adem", 2, Language::Spanish, true, "Inhala en cuatro, exhala en seis."},
+        {"knipperen", 1, Language::Dutch, false, "Blink check."},
+        {"knipperen", 1, Language::English, false, "Blink check."},
+        {"knipperen", 0, Language::Spanish, false, "Parpadea a prop\xC3\xB3sito."},
+        {"polsen", 0, Language::Spanish, true,
          "Haz c\xC3\xADrculos suaves con las mu\xC3\xB1"
          "ecas."},
-        {"nek", 2, 1, "Beweeg je hoofd langzaam van links naar rechts."},
-        {"kaak", 2, 4,
+        {"nek", 2, Language::Dutch, true, "Beweeg je hoofd langzaam van links naar rechts."},
+        {"kaak", 2, Language::Spanish, false,
          "Control de mand\xC3\xAD"
          "bula."},
-        {"snacken", 2, 4, "\xC2\xBFUn tentempi\xC3\xA9 sano?"},
-        {"helderheid", 1, 2, "Brightness OK?"},
-        {"helderheid", 2, 5, "Pon el brillo en un nivel c\xC3\xB3modo."},
+        {"snacken", 2, Language::Spanish, false, "\xC2\xBFUn tentempi\xC3\xA9 sano?"},
+        {"helderheid", 1, Language::English, false, "Brightness OK?"},
+        {"helderheid", 2, Language::Spanish, true, "Pon el brillo en un nivel c\xC3\xB3modo."},
     };
     const auto& cat = builtin_catalogue();
     for (const auto& s : samples) {
@@ -86,7 +89,9 @@ TEST(Catalogue, SampleTextsAreExact) {
             std::find_if(cat.begin(), cat.end(), [&](const CatalogueEntry& e) { return e.key == s.key; });
         ASSERT_NE(it, cat.end()) << s.key;
         ASSERT_LT(s.variant, it->variants.size());
-        EXPECT_EQ(it->variants[s.variant][s.text], s.expected) << s.key << " " << s.variant << " " << s.text;
+        const MessageText& text = it->variants[s.variant].in(s.language);
+        EXPECT_EQ(s.subtitle ? text.subtitle : text.title, s.expected)
+            << s.key << " " << s.variant << " " << static_cast<int>(s.language) << " " << s.subtitle;
     }
 }
 

@@ -20,7 +20,9 @@ inline Reminder make_reminder(std::uint64_t interval_secs, bool enabled = true, 
     r.enabled = enabled;
     for (int i = 0; i < variants; ++i) {
         std::string n = std::to_string(i);
-        r.messages.push_back({"nl t" + n, "nl s" + n, "en t" + n, "en s" + n, "es t" + n, "es s" + n});
+        r.messages.push_back(MessageVariant{.dutch = {"nl t" + n, "nl s" + n},
+                                            .english = {"en t" + n, "en s" + n},
+                                            .spanish = {"es t" + n, "es s" + n}});
     }
     return r;
 }
@@ -48,7 +50,7 @@ protected:
                                ++fullscreen_calls;
                                return fullscreen.load();
                            }};
-        return ReminderScheduler(shell, scheduler_cells(*state), probes);
+        return ReminderScheduler(shell, state, probes);
     }
 
     void add(const std::string& key, Reminder r) {

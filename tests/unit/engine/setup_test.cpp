@@ -39,14 +39,14 @@ protected:
     SetupThreadBodies recording_bodies() {
         return SetupThreadBodies{
             [this](Shell& s) { refresher_shell = &s; },
-            [this](Shell& s, SchedulerCells c) {
+            [this](Shell& s, std::shared_ptr<TivoloState> given) {
                 scheduler_shell = &s;
-                scheduler_cells_given = std::move(c);
+                scheduler_state_given = std::move(given);
             },
         };
     }
 
-    std::string run_setup() { return setup_app(shell, scheduler_cells(*state), recording_bodies()); }
+    std::string run_setup() { return setup_app(shell, shell.state, recording_bodies()); }
 
     const FakeEntry& entry_with_id(const std::string& id) {
         entries = shell.entries_snapshot();
@@ -58,7 +58,7 @@ protected:
     std::map<EntryHandle, FakeEntry> entries;
     Shell* refresher_shell = nullptr;
     Shell* scheduler_shell = nullptr;
-    std::optional<SchedulerCells> scheduler_cells_given;
+    std::shared_ptr<TivoloState> scheduler_state_given;
 };
 
 TEST_F(Setup, BuildsTheMenuInOrderThenChoosesRefreshesAndStartsThreads) {
@@ -170,34 +170,16 @@ TEST_F(Setup, AutostartRunsRemindersWithTheWindowHiddenAndRefreshesTwice) {
     }
 }
 
-TEST_F(Setup, ThreadsGetTheShellAndExactlyTheSchedulerCells) {
+TEST_F(Setup, ThreadsGetTheShellAndTheSchedulerTheStateItself) {
     ASSERT_EQ(run_setup(), "");
     EXPECT_EQ(shell.spawned_count(), 2u);
     shell.run_spawned_threads();
     EXPECT_EQ(refresher_shell, &shell);
     EXPECT_EQ(scheduler_shell, &shell);
-    ASSERT_TRUE(scheduler_cells_given.has_value());
-    const SchedulerCells& c = *scheduler_cells_given;
-    EXPECT_EQ(c.active, state->active);
-    EXPECT_EQ(c.restart_timers, state->restart_timers);
-    EXPECT_EQ(c.reminders, state->reminders);
-    EXPECT_EQ(c.popup_duration, state->popup_duration);
-    EXPECT_EQ(c.popup_position, state->popup_position);
-    EXPECT_EQ(c.popup_size, state->popup_size);
-    EXPECT_EQ(c.sound_enabled, state->sound_enabled);
-    EXPECT_EQ(c.dark_mode, state->dark_mode);
-    EXPECT_EQ(c.dnd_until, state->dnd_until);
-    EXPECT_EQ(c.popup_dismissed, state->popup_dismissed);
-    EXPECT_EQ(c.tracking, state->tracking);
-    EXPECT_EQ(c.tracking_path, state->tracking_path);
-    EXPECT_EQ(c.snoozed_until, state->snoozed_until);
-    EXPECT_EQ(c.snoozed_once, state->snoozed_once);
-    EXPECT_EQ(c.idle_pause, state->idle_pause);
-    EXPECT_EQ(c.idle_minutes, state->idle_minutes);
-    EXPECT_EQ(c.fullscreen_pause, state->fullscreen_pause);
-    EXPECT_EQ(c.language, state->language);
-    EXPECT_EQ(c.sound_volume, state->sound_volume);
-    EXPECT_EQ(c.outside_active, state->outside_active);
+    // The very state, so every cell the scheduler uses is the state's own.
+    ASSERT_NE(scheduler_state_given, nullptr);
+    EXPECT_EQ(scheduler_state_given.get(), state);
+    EXPECT_EQ(scheduler_state_given->reminders, shell.state->reminders);
 }
 
 TEST_F(Setup, AFailedCreationReleasesEverythingAndStopsThere) {
@@ -211,7 +193,7 @@ TEST_F(Setup, AFailedCreationReleasesEverythingAndStopsThere) {
         fresh.arguments = {"wempo", "--autostart"};
         fresh.fail_create_at = failing;
         reset_tray_handles();
-        const std::string error = setup_app(fresh, scheduler_cells(*fresh.state), recording_bodies());
+        const std::string error = setup_app(fresh, fresh.state, recording_bodies());
         EXPECT_FALSE(error.empty()) << failing;
         EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
         const auto made = fresh.entries_snapshot();

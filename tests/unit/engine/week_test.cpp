@@ -74,7 +74,7 @@ TEST(SimulatedWeek, DoneCountsMatchFullPopupsAndPopupsNeverCrowd) {
     std::uint64_t idle = 0;
     PauseProbes probes{[&] { return idle; }, [] { return false; }};
     state->idle_pause->store(true);
-    ReminderScheduler scheduler(shell, scheduler_cells(*state), probes);
+    ReminderScheduler scheduler(shell, state, probes);
 
     // The user's hand on the popup: snooze, skip or stop while it is up.
     shell.manual_clock.set_on_sleep([&](MonoTime now) {
