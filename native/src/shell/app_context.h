@@ -115,7 +115,7 @@ WindowConfig popup_window_config();
 const WindowConfig* find_window_config(const AppContext& context, const std::string& label);
 
 // Five scripts, in the order they run: the core bridge, then the autostart,
-// URL opener, process-control and updater additions.
+// URL opener, process-control and updater additions (shell/bridge/*.js).
 std::vector<std::string> bridge_script_texts();
 
 AppContext build_app_context(AssetTable assets);
