@@ -10,12 +10,15 @@ out=build-windows
 mkdir -p "$out/obj" "$out/include"
 # nlohmann/json is header-only; give the cross compiler that folder alone.
 ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
-# The update settings header is written by the main build's configure step.
+# The update settings header is written by the main build's configure step,
+# the bridge scripts' header by its build.
 generated=build/native/generated
-if [[ ! -f "$generated/shell/update_settings.h" ]]; then
-  echo "windows_test.sh: $generated/shell/update_settings.h is missing: run scripts/build.sh first" >&2
-  exit 1
-fi
+for header in shell/update_settings.h shell/bridge_script_sources.h; do
+  if [[ ! -f "$generated/$header" ]]; then
+    echo "windows_test.sh: $generated/$header is missing: run scripts/build.sh first" >&2
+    exit 1
+  fi
+done
 cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Inative/src -I"$generated" -isystem "$out/include")
 
 # Every file with a Windows branch outside the Qt shell (which needs a Qt built
@@ -29,7 +32,7 @@ objects=()
 compile() {  # source, extra flags...
   local f=$1 o="$out/obj/$(echo "$1" | tr '/' '_').o"
   shift
-  if [[ ! -e "$o" || "$f" -nt "$o" ]] || find native/src tests/windows -name '*.h' -newer "$o" | grep -q .; then
+  if [[ ! -e "$o" || "$f" -nt "$o" ]] || find native/src tests/windows "$generated" -name '*.h' -newer "$o" | grep -q .; then
     "${cxx[@]}" "$@" -c "$f" -o "$o"
   fi
   objects+=("$o")

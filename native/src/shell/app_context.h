@@ -87,7 +87,7 @@ WindowConfig main_window_config();
 WindowConfig popup_window_config();
 
 // Five scripts, in the order they run: the core bridge, then the autostart,
-// URL opener, process-control and updater additions.
+// URL opener, process-control and updater additions (shell/bridge/*.js).
 std::vector<std::string> bridge_script_texts();
 
 AppContext build_app_context(AssetTable assets);
