@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo } = require('../tests/e2e/lib/harness');
 const { showSettingsWindow } = require('../tests/e2e/lib/screenshot');
+const { settingsFile } = require('../tests/e2e/lib/settings_file');
 
 const CLOCK_TICKS = 100;  // USER_HZ on Linux
 const FIVE = ['water', 'ogen', 'houding', 'lopen', 'adem'];
@@ -32,16 +33,8 @@ async function main() {
   const seconds = Number(process.argv[2] || 60);
   const mode = process.argv[3] || 'hidden';
   if (mode !== 'hidden' && mode !== 'shown') throw new Error(`mode is hidden or shown, not ${mode}`);
-  const BUILT_IN = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken',
-    'helderheid'];
   // Long intervals: the measurement is of the idle program, not of popups.
-  const settings = JSON.stringify({
-    reminder_enabled: Object.fromEntries(BUILT_IN.map((k) => [k, FIVE.includes(k)])),
-    reminder_intervals: Object.fromEntries(BUILT_IN.map((k) => [k, 3600])),
-    custom_reminders: [],
-    popup_duration: 5,
-    popup_position: 'top-right',
-  });
+  const settings = settingsFile({ on: FIVE, fields: { popup_duration: 5, popup_position: 'top-right' } });
   const app = await startWempo({ tray: true, args: ['--autostart'], files: { 'settings.json': settings } });
   try {
     // A user who has seen the tour: no overlay over the page.

@@ -8,27 +8,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo, waitFor } = require('./lib/harness');
 const { screenshot } = require('./lib/screenshot');
-
-const BUILT_IN = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken',
-  'helderheid'];
+const { settingsFile } = require('./lib/settings_file');
 
 // Water and ogen on; knipperen off at a changed interval; English tray texts.
-function settings() {
-  const enabled = Object.fromEntries(BUILT_IN.map((k) => [k, k === 'water' || k === 'ogen']));
-  const intervals = Object.fromEntries(BUILT_IN.map((k) => [k, k === 'knipperen' ? 600 : 3600]));
-  return JSON.stringify({
-    reminder_enabled: enabled,
-    reminder_intervals: intervals,
-    custom_reminders: [],
-    popup_duration: 5,
-    popup_position: 'top-right',
-    popup_size: 'medium',
-    snooze_duration: 5,
-    idle_minutes: 5,
-    language: 'en',
-    sound_volume: 0.5,
-  }, null, 2);
-}
+const settings = () => settingsFile({ on: ['water', 'ogen'], intervals: { knipperen: 600 } });
 
 function readSettings(app) {
   try {

@@ -7,24 +7,15 @@ const assert = require('node:assert/strict');
 const { startWempo, waitFor } = require('./lib/harness');
 const { watchPopups } = require('./lib/popup_probe');
 const { screenshot } = require('./lib/screenshot');
-
-const BUILT_IN = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken',
-  'helderheid'];
+const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
 
 // English, and `water` every `waterSecs` seconds when given, else no interval reminder at all.
 function settings({ waterSecs = 0, popupSecs = 2, snoozeMinutes = 5 } = {}) {
-  return JSON.stringify({
-    reminder_enabled: Object.fromEntries(BUILT_IN.map((k) => [k, waterSecs > 0 && k === 'water'])),
-    reminder_intervals: Object.fromEntries(BUILT_IN.map((k) => [k, k === 'water' && waterSecs > 0 ? waterSecs : 3600])),
-    custom_reminders: [],
-    popup_duration: popupSecs,
-    popup_position: 'top-right',
-    popup_size: 'medium',
-    snooze_duration: snoozeMinutes,
-    idle_minutes: 5,
-    language: 'en',
-    sound_volume: 0.5,
-  }, null, 2);
+  return settingsFile({
+    on: waterSecs > 0 ? ['water'] : [],
+    intervals: waterSecs > 0 ? { water: waterSecs } : {},
+    fields: { ...USUAL_FIELDS, popup_duration: popupSecs, snooze_duration: snoozeMinutes },
+  });
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -156,7 +156,6 @@ test('an update downloads to 100 %, replaces the tree and relaunches into the ne
     await waitFor(async () => (await app.evaluate('main', "document.getElementById('app-version').textContent")) === '1.1.0',
       { what: 'the new version on the settings page' });
   } finally {
-    await app.forgetPages();
     for (const pid of relaunched) { try { process.kill(pid, 'SIGKILL'); } catch (_) { /* gone */ } }
     await app.stop();
   }

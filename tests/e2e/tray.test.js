@@ -7,29 +7,14 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo, waitFor } = require('./lib/harness');
 const { watchPopups } = require('./lib/popup_probe');
+const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
 
 const WATER_EN = ['Time for some water?', 'Hydration check.', 'Water break?', 'Water break.'];
 
-const BUILT_IN = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken',
-  'helderheid'];
-
 // Only "water" runs, every 15 s; popups stay up 2 s; English texts.
-function settings() {
-  const enabled = Object.fromEntries(BUILT_IN.map((k) => [k, k === 'water']));
-  const intervals = Object.fromEntries(BUILT_IN.map((k) => [k, k === 'water' ? 15 : 3600]));
-  return JSON.stringify({
-    reminder_enabled: enabled,
-    reminder_intervals: intervals,
-    custom_reminders: [],
-    popup_duration: 2,
-    popup_position: 'top-right',
-    popup_size: 'medium',
-    snooze_duration: 5,
-    idle_minutes: 5,
-    language: 'en',
-    sound_volume: 0.5,
-  }, null, 2);
-}
+const settings = () => settingsFile({
+  on: ['water'], intervals: { water: 15 }, fields: { ...USUAL_FIELDS, popup_duration: 2 },
+});
 
 function doneCount(dataDir, key) {
   let data;

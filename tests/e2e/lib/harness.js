@@ -330,8 +330,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
     app.stop = async () => {
       if (app._stopped) return;
       app._stopped = true;
-      for (const c of app._clients.values()) { try { await c.close(); } catch (_) { /* closed */ } }
-      app._clients.clear();
+      await app.forgetPages();
       await killGroup(app.proc);
       if (app._watcher && typeof app._watcher.stop === 'function') {
         try { await app._watcher.stop(); } catch (_) { /* gone */ }
