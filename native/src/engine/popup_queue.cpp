@@ -1,9 +1,11 @@
 #include "engine/popup_queue.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string>
+
+#include "core/error_line.h"
 
 namespace wempo {
 namespace {
@@ -59,7 +61,7 @@ void queue_popup(Shell& shell, QueuedPopupKind kind, std::function<void()> show)
         } else if (static_cast<std::size_t>(std::count_if(q.waiting.begin(), q.waiting.end(),
                                                           of_kind(kind))) >= kMaxWaitingOncePopups) {
             q.waiting.erase(std::find_if(q.waiting.begin(), q.waiting.end(), of_kind(kind)));
-            std::fprintf(stderr, "too many one-time popups waiting: the oldest waiting one is dropped\n");
+            write_error_line("too many one-time popups waiting: the oldest waiting one is dropped");
         }
         q.waiting.push_back({kind, std::move(show)});
         start_thread = !q.thread_running;
@@ -75,7 +77,7 @@ void queue_popup(Shell& shell, QueuedPopupKind kind, std::function<void()> show)
         q.waiting.clear();
         q.thread_running = false;
     }
-    std::fprintf(stderr, "failed to spawn the popup thread: %zu popup(s) dropped\n", dropped);
+    write_error_line("failed to spawn the popup thread: " + std::to_string(dropped) + " popup(s) dropped");
 }
 
 void drop_waiting_popups() {

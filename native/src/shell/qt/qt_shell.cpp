@@ -26,6 +26,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/error_line.h"
 #include "platform/platform.h"
 #include "shell/capabilities.h"
 #include "shell/qt/app_page.h"
@@ -420,7 +421,7 @@ void QtShell::start_pending_relaunch() {
     const auto [program, args] = *pending_relaunch_;
     pending_relaunch_.reset();
     const std::string error = platform::start_detached(program, args);
-    if (!error.empty()) std::fprintf(stderr, "the restart failed: %s\n", error.c_str());
+    if (!error.empty()) write_error_line("the restart failed: " + error);
 }
 
 void QtShell::on_page_call(PageBridge& bridge, const PageCall& call) {
