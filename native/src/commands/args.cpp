@@ -50,14 +50,20 @@ void wrong_kind(const json& value, const std::string& command, const std::string
 }  // namespace
 
 std::optional<std::string> read_text_arg(const json& args, const std::string& command, const std::string& key,
-                                         std::string& error) {
+                                         std::string& error, std::size_t max_bytes) {
     const json* v = find_arg(args, command, key, error);
     if (!v) return std::nullopt;
     if (!v->is_string()) {
         wrong_kind(*v, command, key, "a string", error);
         return std::nullopt;
     }
-    return v->get<std::string>();
+    const auto& text = v->get_ref<const std::string&>();
+    if (text.size() > max_bytes) {
+        error = "invalid argument `" + key + "` for command `" + command + "`: a string of " +
+                std::to_string(text.size()) + " bytes, at most " + std::to_string(max_bytes) + " allowed";
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<bool> read_bool_arg(const json& args, const std::string& command, const std::string& key,

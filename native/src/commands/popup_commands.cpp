@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "commands/args.h"
 #include "core/day_stats.h"
 #include "core/language.h"
 #include "engine/popup_queue.h"
@@ -29,28 +30,56 @@ void once_popup_thread_body(Shell& shell, const std::string& title, const std::s
     show_popup_window(shell, "once", title, subtitle, look, popup_dismissed, active);
 }
 
-void snooze_current(const std::string& rtype, const std::string& title, const std::string& subtitle,
-                    Shell& shell, TivoloState& state) {
+namespace {
+
+// Any other type would become a counter key of its own in tracking.json,
+// one per distinct text, of any length.
+bool names_a_reminder(const std::string& rtype, TivoloState& state) {
+    return state.reminders->lock()->count(rtype) != 0;
+}
+
+std::string no_such_reminder(const char* command) {
+    return std::string("invalid argument `rtype` for command `") + command +
+           "`: it names no reminder, and is not \"once\" or \"test\"; nothing was counted";
+}
+
+std::string too_long(const char* key, const std::string& text) {
+    return std::string("invalid argument `") + key + "` for command `snooze_popup`: a string of " +
+           std::to_string(text.size()) + " bytes, at most " + std::to_string(kTextArgLimit) + " allowed";
+}
+
+}  // namespace
+
+std::string snooze_current(const std::string& rtype, const std::string& title, const std::string& subtitle,
+                           Shell& shell, TivoloState& state) {
     state.popup_dismissed->store(true);
-    if (rtype == "test") return;
+    if (rtype == "test") return {};
+    const bool once = rtype == "once";
+    // Only a one-time popup keeps its texts, so only there are they bounded.
+    if (once && title.size() > kTextArgLimit) return too_long("title", title);
+    if (once && subtitle.size() > kTextArgLimit) return too_long("subtitle", subtitle);
+    if (!once && !names_a_reminder(rtype, state)) return no_such_reminder("snooze_popup");
     std::uint64_t minutes = state.snooze_duration->get();
     if (minutes == 0) minutes = 1;
     // Saturate instead of overflowing the clock for absurd stored values.
     constexpr std::uint64_t max_minutes = 100ull * 365 * 24 * 60;
     if (minutes > max_minutes) minutes = max_minutes;
     MonoTime end = shell.clock().monotonic_now() + std::chrono::minutes(static_cast<std::int64_t>(minutes));
-    if (rtype == "once") {
+    if (once) {
         state.snoozed_once->lock()->push_back(SnoozedOnce{title, subtitle, end});
-        return;
+        return {};
     }
     record_stat(state.tracking, "snoozed", rtype, state.tracking_path, shell.clock());
     (*state.snoozed_until->lock())[rtype] = end;
+    return {};
 }
 
-void skip_current(const std::string& rtype, Shell& shell, TivoloState& state) {
+std::string skip_current(const std::string& rtype, Shell& shell, TivoloState& state) {
     state.popup_dismissed->store(true);
-    if (rtype != "once" && rtype != "test")
-        record_stat(state.tracking, "skipped", rtype, state.tracking_path, shell.clock());
+    if (rtype == "once" || rtype == "test") return {};
+    if (!names_a_reminder(rtype, state)) return no_such_reminder("skip_popup");
+    record_stat(state.tracking, "skipped", rtype, state.tracking_path, shell.clock());
+    return {};
 }
 
 std::vector<std::string> collect_snoozed_reminders(TivoloState& state, MonoTime now) {
@@ -101,25 +130,35 @@ void handle_show_once_popup(Request& request) {
     request.resolve_none();
 }
 
+// The popup page sends back what it was shown, which a hand-edited settings
+// file can make long; the buttons must end that popup all the same.
 void handle_snooze_popup(Request& request) {
-    auto rtype = request.text("rtype");
+    auto rtype = request.text_of_any_length("rtype");
     if (!rtype) return;
-    auto title = request.text("title");
+    auto title = request.text_of_any_length("title");
     if (!title) return;
-    auto subtitle = request.text("subtitle");
+    auto subtitle = request.text_of_any_length("subtitle");
     if (!subtitle) return;
     auto state = request.state();
     if (!state) return;
-    snooze_current(*rtype, *title, *subtitle, request.shell, *state);
+    std::string refused = snooze_current(*rtype, *title, *subtitle, request.shell, *state);
+    if (!refused.empty()) {
+        request.reject(std::move(refused));
+        return;
+    }
     request.resolve_none();
 }
 
 void handle_skip_popup(Request& request) {
-    auto rtype = request.text("rtype");
+    auto rtype = request.text_of_any_length("rtype");
     if (!rtype) return;
     auto state = request.state();
     if (!state) return;
-    skip_current(*rtype, request.shell, *state);
+    std::string refused = skip_current(*rtype, request.shell, *state);
+    if (!refused.empty()) {
+        request.reject(std::move(refused));
+        return;
+    }
     request.resolve_none();
 }
 

@@ -24,9 +24,12 @@ void test_popup_thread_body(Shell& shell, const PreviewTexts& texts, const Popup
 void once_popup_thread_body(Shell& shell, const std::string& title, const std::string& subtitle,
                             const PopupLook& look, const Flag& popup_dismissed, const Flag& active);
 
-void snooze_current(const std::string& rtype, const std::string& title, const std::string& subtitle,
-                    Shell& shell, TivoloState& state);
-void skip_current(const std::string& rtype, Shell& shell, TivoloState& state);
+// Both end the popup on screen whatever they are given. They count, and
+// snooze_current snoozes, only under "once" or a key in the reminder table;
+// otherwise they give the refusal text (empty when all went well).
+std::string snooze_current(const std::string& rtype, const std::string& title, const std::string& subtitle,
+                           Shell& shell, TivoloState& state);
+std::string skip_current(const std::string& rtype, Shell& shell, TivoloState& state);
 // Keys whose snooze ends strictly after `now`, in the map's order.
 std::vector<std::string> collect_snoozed_reminders(TivoloState& state, MonoTime now);
 

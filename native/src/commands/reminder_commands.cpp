@@ -1,5 +1,7 @@
 #include "commands/reminder_commands.h"
 
+#include <string_view>
+
 #include "core/data_files.h"
 
 namespace wempo {
@@ -27,6 +29,11 @@ void set_interval(TivoloState& state, const std::string& name, std::uint64_t int
     save_settings(state);
 }
 
+bool is_custom_key(const std::string& key) {
+    constexpr std::string_view prefix = "custom_";
+    return key.size() > prefix.size() && key.starts_with(prefix);
+}
+
 void insert_custom_reminder(const std::string& name, const std::string& title, const std::string& subtitle,
                             std::uint64_t interval, TivoloState& state) {
     Reminder entry;
@@ -38,18 +45,18 @@ void insert_custom_reminder(const std::string& name, const std::string& title, c
     save_settings(state);
 }
 
-void update_custom_reminder_entry(const std::string& name, const std::string& title,
+bool update_custom_reminder_entry(const std::string& name, const std::string& title,
                                   const std::string& subtitle, std::uint64_t interval, TivoloState& state) {
     {
         auto table = state.reminders->lock();
         auto it = table->find(name);
-        if (it != table->end()) {
-            it->second.custom_title = title;
-            it->second.custom_subtitle = subtitle;
-            it->second.interval_secs = interval;
-        }
+        if (it == table->end()) return false;
+        it->second.custom_title = title;
+        it->second.custom_subtitle = subtitle;
+        it->second.interval_secs = interval;
     }
     save_settings(state);
+    return true;
 }
 
 void remove_reminder(TivoloState& state, const std::string& name) {
@@ -95,6 +102,13 @@ std::optional<CustomArgs> read_custom_args(Request& request) {
     if (!subtitle) return std::nullopt;
     auto interval = request.u64("interval");
     if (!interval) return std::nullopt;
+    // Any other key would reach custom_reminders in settings.json, where the
+    // page refuses it, or turn a built-in reminder into one the page cannot show.
+    if (!is_custom_key(*name)) {
+        request.reject("invalid argument `name` for command `" + request.command +
+                       "`: a custom reminder key is \"custom_\" followed by at least one character");
+        return std::nullopt;
+    }
     return CustomArgs{std::move(*name), std::move(*title), std::move(*subtitle), *interval};
 }
 
@@ -114,7 +128,11 @@ void handle_update_custom_reminder(Request& request) {
     if (!args) return;
     auto state = request.state();
     if (!state) return;
-    update_custom_reminder_entry(args->name, args->title, args->subtitle, args->interval, *state);
+    if (!update_custom_reminder_entry(args->name, args->title, args->subtitle, args->interval, *state)) {
+        request.reject("command `update_custom_reminder`: no reminder has the key `" + args->name +
+                       "`; nothing was changed");
+        return;
+    }
     request.resolve_none();
 }
 

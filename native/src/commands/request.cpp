@@ -21,6 +21,11 @@ std::optional<std::string> Request::text(const std::string& key) {
                                        [&](std::string& e) { return read_text_arg(args_, command, key, e); });
 }
 
+std::optional<std::string> Request::text_of_any_length(const std::string& key) {
+    return read_or_reject<std::string>(
+        *this, [&](std::string& e) { return read_text_arg(args_, command, key, e, std::string::npos); });
+}
+
 std::optional<bool> Request::boolean(const std::string& key) {
     return read_or_reject<bool>(*this, [&](std::string& e) { return read_bool_arg(args_, command, key, e); });
 }

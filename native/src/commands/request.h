@@ -23,7 +23,10 @@ public:
 
     // Each reader rejects the request when the argument cannot be had; the
     // handler then returns without running its body.
-    std::optional<std::string> text(const std::string& key);
+    std::optional<std::string> text(const std::string& key);  // at most kTextArgLimit bytes
+    // For text that is only compared, never kept: a popup's type and texts as
+    // the popup page sends them back, which may come from a hand-edited file.
+    std::optional<std::string> text_of_any_length(const std::string& key);
     std::optional<bool> boolean(const std::string& key);
     std::optional<std::uint64_t> u64(const std::string& key);
     std::optional<double> f64(const std::string& key);

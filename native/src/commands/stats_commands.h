@@ -10,8 +10,9 @@ namespace wempo {
 // Days kept by set_today.
 inline constexpr std::size_t kept_days = 10;
 
-// Stores the page's day and keeps the newest days; saves tracking.json only
-// when something changed.
+// Stores the page's day and keeps the newest days up to it, dropping keys that
+// are not dates and days after it first; saves tracking.json only when
+// something changed.
 void set_today(TivoloState& state, const std::string& today);
 // The record as compact JSON; "{}" when it cannot be written.
 std::string tracking_text(TivoloState& state);

@@ -25,32 +25,56 @@ namespace {
 
 // Whether the last save of each file failed, so that only a change of that
 // shows on the error stream: one line when saving starts failing, one when
-// it works again, and nothing for the saves in between.
-void note_save(const fs::path& target, const std::error_code& error) {
+// it works again, and nothing for the saves in between. `failure` is empty
+// for a save that worked.
+void note_save(const fs::path& target, const std::string& failure) {
     static std::mutex lock;
     static std::map<fs::path, bool> failing;
     std::lock_guard<std::mutex> guard(lock);
     bool& was_failing = failing[target];
-    if (error && !was_failing) {
-        write_error_line("could not save " + target.string() + ": " + error.message() +
+    const bool failed = !failure.empty();
+    if (failed && !was_failing) {
+        write_error_line("could not save " + target.string() + ": " + failure +
                          "; changes are kept in memory until a save works");
-    } else if (!error && was_failing) {
+    } else if (!failed && was_failing) {
         write_error_line("saved " + target.string() + " again");
     }
-    was_failing = static_cast<bool>(error);
+    was_failing = failed;
+}
+
+std::error_code write_through_links(const fs::path& target, std::string_view contents, bool durable) {
+    // A data file that is a link (to a dotfiles folder, say) stays one: the
+    // file at the end of the links is replaced, through a twin beside it.
+    // That folder is not created: a link whose folder is gone is a failed save.
+    fs::path end;
+    std::error_code error = follow_links(target, end);
+    if (error) return error;
+    fs::path tmp = temporary_twin(target);
+    if (end != target) {
+        tmp = end;
+        tmp += ".tmp";  // the end's own name, whatever it ends in
+    }
+    error = write_file_fully(tmp, contents, durable);
+    if (!error) error = replace_file(tmp, end, durable);
+    return error;
 }
 
 }  // namespace
 
 void write_json_atomic(const fs::path& target, std::string_view contents, FlushMode flush) {
+    // Start-up reads no file above the limit, and moves such a file aside:
+    // writing it would lose every setting at the next start. The file on disk
+    // is older but whole.
+    if (contents.size() > kDataFileSizeLimit) {
+        note_save(target, "it would hold " + std::to_string(contents.size()) + " bytes, more than the " +
+                              std::to_string(kDataFileSizeLimit) + " that are read back at start");
+        return;
+    }
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     // A failed folder creation shows up as a failed write below.
-    const fs::path tmp = temporary_twin(target);
-    const bool durable = flush == FlushMode::ToDisk;
-    std::error_code error = write_file_fully(tmp, contents, durable);
-    if (!error) error = replace_file(tmp, target, durable);
-    note_save(target, error);
+    std::error_code error = write_through_links(target, contents, flush == FlushMode::ToDisk);
+    note_save(target, error ? error.message() : std::string());
 }
 
 std::optional<std::string> read_utf8_file(const fs::path& path) {

@@ -1,8 +1,10 @@
 #pragma once
 // Reading and writing the two data files. Every write goes through a
-// temporary twin that is flushed to disk and renamed over the target. No
-// failure reaches the caller; a file whose saving starts or stops failing
-// leaves one line on the error stream.
+// temporary twin that is flushed to disk and renamed over the target (over
+// the end of its links, when the target is a symbolic link). A document
+// larger than the reader takes is not written. No failure reaches the
+// caller; a file whose saving starts or stops failing leaves one line on the
+// error stream.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

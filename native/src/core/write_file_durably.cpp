@@ -7,11 +7,13 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #endif
 
 namespace wempo {
@@ -21,6 +23,26 @@ namespace wempo {
 namespace {
 std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 }  // namespace
+
+std::error_code follow_links(const std::filesystem::path& path, std::filesystem::path& end) {
+    end = path;
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return {};
+    // Opening follows the whole chain; the system then names the file it reached.
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_error();
+    std::wstring name(32768, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    std::error_code error = n == 0 ? last_error() : std::error_code{};
+    CloseHandle(h);
+    if (error) return error;
+    if (n >= name.size()) return std::make_error_code(std::errc::filename_too_long);
+    name.resize(n);
+    end = std::filesystem::path(name);
+    return {};
+}
 
 std::error_code write_file_fully(const std::filesystem::path& path, std::string_view contents, bool durable) {
     HANDLE h =
@@ -75,6 +97,35 @@ void sync_folder(const std::filesystem::path& folder) {
 }  // namespace
 
 void set_flush_call(FlushCall call) { flush_call.store(call); }
+
+std::error_code follow_links(const std::filesystem::path& path, std::filesystem::path& end) {
+    // As many links as the system itself follows before it calls it a loop.
+    constexpr int max_links = 40;
+    end = path;
+    for (int i = 0; i <= max_links; ++i) {
+        struct stat st {};
+        if (::lstat(end.c_str(), &st) != 0) {
+            // Nothing there yet: a new file, or the missing end of a link.
+            if (errno == ENOENT) return {};
+            return errno_code();
+        }
+        if (!S_ISLNK(st.st_mode)) return {};
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        for (;;) {
+            ssize_t n = ::readlink(end.c_str(), target.data(), target.size());
+            if (n < 0) return errno_code();
+            if (static_cast<std::size_t>(n) < target.size()) {
+                target.resize(static_cast<std::size_t>(n));
+                break;
+            }
+            target.resize(target.size() * 2);  // it changed since lstat
+        }
+        // A relative link names a path from the folder the link is in.
+        std::filesystem::path next(target);
+        end = next.is_absolute() ? next : end.parent_path() / next;
+    }
+    return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+}
 
 std::error_code write_file_fully(const std::filesystem::path& path, std::string_view contents, bool durable) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -7,6 +7,11 @@
 
 namespace wempo {
 
+// The file a write to `path` replaces: `path` itself, or, when it is a
+// symbolic link, the end of its chain of links, which need not exist yet. A
+// loop or an end that cannot be found gives the system's error.
+std::error_code follow_links(const std::filesystem::path& path, std::filesystem::path& end);
+
 // Creates or empties `path` and writes all of `contents`; with `durable` the
 // data is on stable storage before this returns.
 std::error_code write_file_fully(const std::filesystem::path& path, std::string_view contents, bool durable);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_harness.h"
+#include "commands/args.h"
 #include "commands/command_table.h"
 
 namespace wempo::testing {
@@ -21,6 +22,7 @@ enum class ReplyKind { None, Bool, U64, Text, Object };
 struct Arg {
     const char* key;
     Type type;
+    const char* good_text = "water";  // the value a good call sends, for Text
 };
 
 struct CommandSpec {
@@ -37,11 +39,11 @@ const std::vector<CommandSpec>& all_commands() {
         {"toggle_reminder", {{"name", T::Text}, {"enabled", T::Bool}}, true, R::None},
         {"set_interval", {{"name", T::Text}, {"interval", T::U64}}, true, R::None},
         {"add_custom_reminder",
-         {{"name", T::Text}, {"title", T::Text}, {"subtitle", T::Text}, {"interval", T::U64}},
+         {{"name", T::Text, "custom_tea"}, {"title", T::Text}, {"subtitle", T::Text}, {"interval", T::U64}},
          true,
          R::None},
         {"update_custom_reminder",
-         {{"name", T::Text}, {"title", T::Text}, {"subtitle", T::Text}, {"interval", T::U64}},
+         {{"name", T::Text, "custom_tea"}, {"title", T::Text}, {"subtitle", T::Text}, {"interval", T::U64}},
          true,
          R::None},
         {"remove_reminder", {{"name", T::Text}}, true, R::None},
@@ -87,10 +89,10 @@ const std::vector<CommandSpec>& all_commands() {
 // Pages send JSON text; parse it so numbers keep the kind they were written in.
 json parsed(const std::string& text) { return json::parse(text); }
 
-json good_value(Type type) {
-    switch (type) {
+json good_value(const Arg& arg) {
+    switch (arg.type) {
         case Type::Text:
-            return "water";
+            return arg.good_text;
         case Type::Bool:
             return true;
         case Type::U64:
@@ -123,9 +125,20 @@ std::vector<std::string> bad_values(Type type) {
 
 json good_args(const CommandSpec& spec) {
     json args = json::object();
-    for (const Arg& a : spec.args) args[a.key] = good_value(a.type);
+    for (const Arg& a : spec.args) args[a.key] = good_value(a);
     return args;
 }
+
+// A harness whose table also holds the custom reminder that good calls name.
+struct WithCustom : CommandHarness {
+    WithCustom() {
+        Reminder tea;
+        tea.custom_title = "Tea";
+        tea.custom_subtitle = "A cup";
+        tea.interval_secs = 600;
+        state->reminders->lock()->emplace("custom_tea", tea);
+    }
+};
 
 bool reply_is(const json& value, ReplyKind kind) {
     switch (kind) {
@@ -182,7 +195,7 @@ TEST(Dispatcher, TableHoldsExactlyTheThirtySevenNames) {
 
 TEST(Dispatcher, EveryCommandAnswersOnceWithItsReplyKind) {
     for (const CommandSpec& spec : all_commands()) {
-        CommandHarness h;
+        WithCustom h;
         Outcome out = h.call(spec.name, good_args(spec));
         EXPECT_TRUE(out.handled) << spec.name;
         EXPECT_EQ(out.answers, 1u) << spec.name;
@@ -246,6 +259,28 @@ TEST(Dispatcher, MistypedArgumentRejectsNamingItsKey) {
     }
 }
 
+TEST(Dispatcher, TextLongerThanTheLimitRejectsNamingItsKey) {
+    for (const CommandSpec& spec : all_commands()) {
+        // The popup page's buttons send back what the popup showed; those
+        // two end the popup whatever they get (see their own tests).
+        const std::string name = spec.name;
+        if (name == "snooze_popup" || name == "skip_popup") continue;
+        for (const Arg& arg : spec.args) {
+            if (arg.type != Type::Text) continue;
+            Watched w;
+            json args = good_args(spec);
+            args[arg.key] = std::string(arg.good_text) + std::string(kTextArgLimit, 'x');
+            std::string label = name + " with a long " + arg.key;
+            Outcome out = w.h.call(spec.name, args);
+            expect_rejected_naming(out, arg.key, spec.name, label);
+            if (out.error) {
+                EXPECT_NE(out.error->find("at most 4096"), std::string::npos) << label << ": " << *out.error;
+            }
+            w.expect_untouched(label);
+        }
+    }
+}
+
 TEST(Dispatcher, UnsignedAcceptsOnlyPlainIntegers) {
     struct Case {
         const char* text;
@@ -287,12 +322,12 @@ TEST(Dispatcher, FloatAcceptsEveryNumber) {
 
 TEST(Dispatcher, ExtraKeysAreIgnored) {
     for (const CommandSpec& spec : all_commands()) {
-        CommandHarness plain;
+        WithCustom plain;
         json args = good_args(spec);
         Outcome a = plain.call(spec.name, args);
         // Made only now: a harness starts the process-wide tables (the popup
         // queue among them) afresh.
-        CommandHarness extra;
+        WithCustom extra;
         args["unrelated"] = "x";
         args["Name"] = 5;
         args["interval_secs"] = nullptr;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "command_harness.h"
+#include "commands/args.h"
 #include "core/data_files.h"
 #include "core/tracking_format.h"
 #include "engine/popup_queue.h"
@@ -217,36 +218,68 @@ TEST(ShowOncePopup, GivenUpWhileWaitingWhenRemindersStop) {
 }
 
 struct SnoozeCase {
-    const char* rtype;
+    std::string rtype;
     std::uint64_t snooze_minutes;
     minutes length;
     bool counted;
     bool snoozed_key;
     bool snoozed_once;
+    bool refused = false;
+    std::string title = "T";
 };
 
+// A table with a custom reminder and without "lopen", as after the user
+// added the one and removed the other.
+void add_tea_remove_lopen(CommandHarness& h) {
+    h.call("add_custom_reminder",
+           {{"name", "custom_tea"}, {"title", "Tea"}, {"subtitle", "A cup"}, {"interval", 60u}});
+    h.call("remove_reminder", {{"name", "lopen"}});
+}
+
 TEST(SnoozePopup, DismissesAndActsByPopupType) {
+    const std::string long_title(kTextArgLimit + 1, 'x');
     const SnoozeCase cases[] = {
-        {"test", 5, minutes(0), false, false, false}, {"once", 5, minutes(5), false, false, true},
-        {"once", 0, minutes(1), false, false, true},  {"water", 5, minutes(5), true, true, false},
+        {"test", 5, minutes(0), false, false, false},
+        {"once", 5, minutes(5), false, false, true},
+        {"once", 0, minutes(1), false, false, true},
+        {"water", 5, minutes(5), true, true, false},
         {"water", 0, minutes(1), true, true, false},  // 0 means one minute
-        {"", 7, minutes(7), true, true, false},       // the empty text is a key too
-        {"Test", 5, minutes(5), true, true, false},
+        {"custom_tea", 7, minutes(7), true, true, false},
+        // A reminder's own texts are dropped, so their length does not matter.
+        {"water", 5, minutes(5), true, true, false, false, long_title},
+        // Only a key in the table is counted or snoozed; the popup ends all the same.
+        {"", 7, minutes(7), false, false, false, true},
+        {"Test", 5, minutes(5), false, false, false, true},
+        {"lopen", 5, minutes(5), false, false, false, true},
+        {std::string(kTextArgLimit * 4, 'k'), 5, minutes(5), false, false, false, true},
+        // A one-time popup keeps its texts, so they are bounded.
+        {"once", 5, minutes(5), false, false, false, true, long_title},
     };
     for (const SnoozeCase& c : cases) {
         CommandHarness h;
+        add_tea_remove_lopen(h);
         h.call("set_today", {{"today", "2026-12-16"}});
         h.state->snooze_duration->set(c.snooze_minutes);
+        h.state->popup_dismissed->store(false);
         MonoTime now = h.shell.manual_clock.monotonic_now();
-        Outcome out = h.call("snooze_popup", {{"rtype", c.rtype}, {"title", "T"}, {"subtitle", "S"}});
-        std::string label = std::string("'") + c.rtype + "' " + std::to_string(c.snooze_minutes);
-        EXPECT_EQ(out.value, json(nullptr)) << label;
+        Outcome out = h.call("snooze_popup", {{"rtype", c.rtype}, {"title", c.title}, {"subtitle", "S"}});
+        std::string label = "'" + c.rtype.substr(0, 20) + "' " + std::to_string(c.snooze_minutes) +
+                            " title " + std::to_string(c.title.size());
+        if (c.refused) {
+            ASSERT_TRUE(out.error.has_value()) << label;
+            EXPECT_NE(out.error->find("`snooze_popup`"), std::string::npos) << *out.error;
+            EXPECT_LT(out.error->size(), 300u) << "the reply does not repeat a long text";
+        } else {
+            EXPECT_EQ(out.value, json(nullptr)) << label;
+        }
         EXPECT_TRUE(h.state->popup_dismissed->load()) << label;
         TrackingData t = h.state->tracking->get();
+        EXPECT_EQ(t.days.count("2026-12-16") ? t.days["2026-12-16"].snoozed.size() : 0u, c.counted ? 1u : 0u)
+            << label << ": no other key is counted";
         std::uint32_t count = t.days.count("2026-12-16") ? t.days["2026-12-16"].snoozed[c.rtype] : 0;
         EXPECT_EQ(count, c.counted ? 1u : 0u) << label;
         auto until = h.state->snoozed_until->get();
-        EXPECT_EQ(until.count(c.rtype), c.snoozed_key ? 1u : 0u) << label;
+        EXPECT_EQ(until.size(), c.snoozed_key ? 1u : 0u) << label;
         if (c.snoozed_key) {
             EXPECT_EQ(until[c.rtype], now + c.length) << label;
         }
@@ -276,17 +309,37 @@ TEST(SnoozePopup, TwiceCountsTwiceAndTheLaterEndWins) {
 }
 
 TEST(SkipPopup, DismissesAndCountsOnlyReminderKeys) {
-    const std::pair<const char*, bool> cases[] = {
-        {"once", false}, {"test", false}, {"water", true}, {"", true}};
-    for (const auto& [rtype, counted] : cases) {
+    struct Case {
+        std::string rtype;
+        bool counted, refused;
+    };
+    const Case cases[] = {
+        {"once", false, false}, {"test", false, false},
+        {"water", true, false}, {"custom_tea", true, false},
+        {"", false, true},      {"lopen", false, true},
+        {"Once", false, true},  {std::string(kTextArgLimit * 4, 'k'), false, true},
+    };
+    for (const Case& c : cases) {
         CommandHarness h;
+        add_tea_remove_lopen(h);
         h.call("set_today", {{"today", "2026-12-16"}});
         (*h.state->snoozed_until->lock())["water"] = h.shell.manual_clock.monotonic_now() + minutes(3);
-        EXPECT_EQ(h.call("skip_popup", {{"rtype", rtype}}).value, json(nullptr));
-        EXPECT_TRUE(h.state->popup_dismissed->load());
+        h.state->popup_dismissed->store(false);
+        const std::string label = c.rtype.substr(0, 20);
+        Outcome out = h.call("skip_popup", {{"rtype", c.rtype}});
+        if (c.refused) {
+            ASSERT_TRUE(out.error.has_value()) << label;
+            EXPECT_NE(out.error->find("`rtype`"), std::string::npos) << *out.error;
+            EXPECT_LT(out.error->size(), 300u) << "the reply does not repeat a long text";
+        } else {
+            EXPECT_EQ(out.value, json(nullptr)) << label;
+        }
+        EXPECT_TRUE(h.state->popup_dismissed->load()) << label;
         TrackingData t = h.state->tracking->get();
-        std::uint32_t count = t.days.count("2026-12-16") ? t.days["2026-12-16"].skipped[rtype] : 0;
-        EXPECT_EQ(count, counted ? 1u : 0u) << rtype;
+        EXPECT_EQ(t.days.count("2026-12-16") ? t.days["2026-12-16"].skipped.size() : 0u, c.counted ? 1u : 0u)
+            << label << ": no other key is counted";
+        std::uint32_t count = t.days.count("2026-12-16") ? t.days["2026-12-16"].skipped[c.rtype] : 0;
+        EXPECT_EQ(count, c.counted ? 1u : 0u) << label;
         EXPECT_EQ(h.state->snoozed_until->get().size(), 1u) << "skipping leaves snoozes alone";
     }
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "command_harness.h"
+#include "commands/args.h"
 #include "core/data_files.h"
 
 namespace wempo::testing {
@@ -48,7 +49,6 @@ TEST(ReminderCommands, UnknownKeyChangesNothingButStillSaves) {
     const std::vector<std::pair<std::string, json>> calls = {
         {"toggle_reminder", {{"name", "nope"}, {"enabled", false}}},
         {"set_interval", {{"name", "nope"}, {"interval", 90u}}},
-        {"update_custom_reminder", {{"name", "nope"}, {"title", "T"}, {"subtitle", "S"}, {"interval", 90u}}},
         {"remove_reminder", {{"name", "nope"}}},
     };
     for (const auto& [name, args] : calls) {
@@ -85,7 +85,7 @@ TEST(AddCustomReminder, InsertsOrReplacesWholeAndSwitchesOn) {
     const Case cases[] = {
         {"custom_tea", "Tea", "A cup", 600},
         {"custom_tea", "Tea again", "Second", 900},  // the second call wins
-        {"water", "My water", "Mine", 300},          // a built-in key becomes custom
+        {"custom__", "Underscore", "", 300},         // the slug may itself start with "_"
     };
     for (const Case& c : cases) {
         h.call("add_custom_reminder",
@@ -125,16 +125,123 @@ TEST(UpdateCustomReminder, ChangesTextsAndIntervalOnly) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->title, "B");
     EXPECT_FALSE(stored->enabled);
+}
 
-    // A built-in key keeps its variants and gains custom texts.
-    std::vector<MessageVariant> variants = h.state->reminders->get().at("ogen").messages;
-    h.call("update_custom_reminder",
-           {{"name", "ogen"}, {"title", "Eyes"}, {"subtitle", "Look"}, {"interval", 30u}});
-    Reminder ogen = h.state->reminders->get().at("ogen");
-    EXPECT_EQ(ogen.messages, variants);
-    EXPECT_EQ(ogen.custom_title, "Eyes");
-    const SavedData later = saved(h);
-    EXPECT_NE(find_custom(later, "ogen"), nullptr);
+// Refusals leave the table and settings.json as they were.
+struct Refusal {
+    CommandHarness h;
+    Refusal() {
+        h.call("add_custom_reminder",
+               {{"name", "custom_a"}, {"title", "A"}, {"subtitle", "a"}, {"interval", 60u}});
+        on_disk = read_file(h.settings_file).value_or("");
+        before = h.state->reminders->get();
+    }
+    void expect_refused(const Outcome& out, const std::string& naming, const std::string& label) {
+        ASSERT_TRUE(out.error.has_value()) << label;
+        EXPECT_NE(out.error->find(naming), std::string::npos) << label << ": " << *out.error;
+        EXPECT_EQ(h.state->reminders->get(), before) << label;
+        EXPECT_EQ(read_file(h.settings_file), on_disk) << label;
+    }
+    std::string on_disk;
+    ReminderTable before;
+};
+
+json custom_args(const std::string& name, const std::string& title = "T", const std::string& subtitle = "S") {
+    return {{"name", name}, {"title", title}, {"subtitle", subtitle}, {"interval", 90u}};
+}
+
+TEST(CustomReminderCommands, TakeOnlyKeysThePageDraws) {
+    // The page draws "custom_" and at least one character more, and nothing else.
+    const char* refused[] = {"",          "custom_",  "custom",    "water",     "ogen",
+                             "__proto__", "Custom_x", " custom_x", "xcustom_x", "constructor"};
+    for (const char* command : {"add_custom_reminder", "update_custom_reminder"}) {
+        for (const char* key : refused) {
+            Refusal r;
+            std::string label = std::string(command) + " '" + key + "'";
+            Outcome out = r.h.call(command, custom_args(key));
+            r.expect_refused(out, "`name`", label);
+            if (out.error) {
+                EXPECT_NE(out.error->find("\"custom_\" followed by at least one character"),
+                          std::string::npos)
+                    << *out.error;
+            }
+        }
+    }
+    for (const char* key :
+         {"custom_x", "custom__", "custom_\u00e9t\u00e9", "custom_custom_", "custom___proto__"}) {
+        CommandHarness h;
+        EXPECT_EQ(h.call("add_custom_reminder", custom_args(key)).value, json(nullptr)) << key;
+        EXPECT_EQ(h.call("update_custom_reminder", custom_args(key, "U")).value, json(nullptr)) << key;
+        EXPECT_EQ(h.state->reminders->get().at(key).custom_title, "U") << key;
+        EXPECT_NE(find_custom(saved(h), key), nullptr) << key;
+    }
+}
+
+TEST(UpdateCustomReminder, AKeyNotInTheTableIsRefusedAndNothingIsWritten) {
+    for (const char* key : {"custom_b", "custom_A", "custom_a "}) {
+        Refusal r;
+        Outcome out = r.h.call("update_custom_reminder", custom_args(key));
+        r.expect_refused(out, std::string("`") + key + "`", key);
+        EXPECT_FALSE(r.h.state->reminders->get().count(key)) << "nothing is created";
+    }
+    // Once removed, the key is gone for updates too.
+    Refusal r;
+    r.h.call("remove_reminder", {{"name", "custom_a"}});
+    r.on_disk = read_file(r.h.settings_file).value_or("");
+    r.before = r.h.state->reminders->get();
+    r.expect_refused(r.h.call("update_custom_reminder", custom_args("custom_a")), "`custom_a`", "removed");
+}
+
+TEST(CustomReminderCommands, TextsAreBoundedInBytes) {
+    const std::string at_limit(kTextArgLimit, 'x');
+    const std::string over_limit(kTextArgLimit + 1, 'x');
+    // Two bytes a character: half the limit in characters fills it.
+    std::string wide_at_limit, wide_over_limit;
+    for (std::size_t i = 0; i < kTextArgLimit / 2; ++i) wide_at_limit += "\u00e9";
+    wide_over_limit = wide_at_limit + "\u00e9";
+    struct Case {
+        const char* label;
+        std::string name, title, subtitle;
+        const char* refused_key;  // nullptr when accepted
+    };
+    const Case cases[] = {
+        {"title at the limit", "custom_a", at_limit, "S", nullptr},
+        {"subtitle at the limit", "custom_a", "T", at_limit, nullptr},
+        {"wide title at the limit", "custom_a", wide_at_limit, "S", nullptr},
+        {"key at the limit", "custom_" + std::string(kTextArgLimit - 7, 'k'), "T", "S", nullptr},
+        {"title over", "custom_a", over_limit, "S", "`title`"},
+        {"subtitle over", "custom_a", "T", over_limit, "`subtitle`"},
+        {"wide title over", "custom_a", wide_over_limit, "S", "`title`"},
+        {"key over", "custom_" + std::string(kTextArgLimit - 6, 'k'), "T", "S", "`name`"},
+    };
+    for (const char* command : {"add_custom_reminder", "update_custom_reminder"}) {
+        for (const Case& c : cases) {
+            std::string label = std::string(command) + ": " + c.label;
+            Refusal r;
+            if (std::string(command) == "update_custom_reminder" && c.name != "custom_a") {
+                // An update needs the key in the table first.
+                Reminder entry;
+                entry.custom_title = "K";
+                entry.custom_subtitle = "k";
+                r.h.state->reminders->lock()->emplace(c.name, entry);
+                r.before = r.h.state->reminders->get();
+            }
+            Outcome out = r.h.call(command, custom_args(c.name, c.title, c.subtitle));
+            if (c.refused_key) {
+                r.expect_refused(out, c.refused_key, label);
+                if (out.error) {
+                    EXPECT_NE(out.error->find("at most " + std::to_string(kTextArgLimit)), std::string::npos)
+                        << *out.error;
+                    EXPECT_LT(out.error->size(), 300u) << "the reply does not repeat the text";
+                }
+            } else {
+                EXPECT_EQ(out.value, json(nullptr)) << label << ": " << out.error.value_or("");
+                Reminder entry = r.h.state->reminders->get().at(c.name);
+                EXPECT_EQ(entry.custom_title, c.title) << label;
+                EXPECT_EQ(entry.custom_subtitle, c.subtitle) << label;
+            }
+        }
+    }
 }
 
 TEST(RemoveReminder, RemovesAnyKindAndLeavesItsSnooze) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "command_harness.h"
 #include "core/tracking_format.h"
@@ -31,14 +32,17 @@ TEST(SetToday, WritesOnlyWhenTheDayChangesOrDaysAreDropped) {
         TrackingData before;
         std::string today;
         bool written;
-        int first_kept;  // the oldest day left; 0 when the days stay as they were
+        int first_kept;     // the oldest day left; 0 when the days stay as they were
+        int last_kept = 0;  // the newest day left; 0 for the newest day before
     };
     const Case cases[] = {
         {"same day, 10 days", with_days(1, 10, day(10)), day(10), false, 0},
         {"new day, 10 days", with_days(1, 10, day(10)), day(11), true, 0},
         {"same day, 12 days", with_days(1, 12, day(12)), day(12), true, 3},
         {"new day, 12 days", with_days(1, 12, day(12)), day(13), true, 3},
-        {"earlier day, 12 days", with_days(1, 12, day(12)), day(1), true, 3},
+        // The days after the reported one go first.
+        {"earlier day, 12 days", with_days(1, 12, day(12)), day(1), true, 1, 10},
+        {"a day in the middle, 12 days", with_days(1, 12, day(12)), day(11), true, 2, 11},
         {"400 days loaded at start-up", with_days(1, 400, day(400)), day(400), true, 391},
         {"fresh record", TrackingData{}, "", false, 0},
     };
@@ -53,13 +57,85 @@ TEST(SetToday, WritesOnlyWhenTheDayChangesOrDaysAreDropped) {
         } else {
             EXPECT_EQ(after.days.size(), 10u) << c.label;
             EXPECT_EQ(after.days.begin()->first, day(c.first_kept)) << c.label;
-            EXPECT_EQ(after.days.rbegin()->first, c.before.days.rbegin()->first) << c.label;
+            EXPECT_EQ(after.days.rbegin()->first,
+                      c.last_kept ? day(c.last_kept) : c.before.days.rbegin()->first)
+                << c.label;
         }
         std::optional<std::string> file = read_file(h.tracking_file);
         EXPECT_EQ(file.has_value(), c.written) << c.label;
         if (file) {
             EXPECT_EQ(read_tracking_data(*file), after) << c.label;
         }
+    }
+}
+
+TEST(SetToday, KeysThatAreNotDatesAndDaysAfterTodayGoFirst) {
+    const std::string today = "2026-12-16";
+    struct Case {
+        const char* label;
+        std::vector<std::string> other;  // beside ten real days up to today; all go
+    };
+    const Case cases[] = {
+        {"ten days dated 2099",
+         {"2099-01-01", "2099-01-02", "2099-01-03", "2099-01-04", "2099-01-05", "2099-01-06", "2099-01-07",
+          "2099-01-08", "2099-01-09", "2099-01-10"}},
+        {"tomorrow", {"2026-12-17"}},
+        {"keys that are not dates",
+         {"", "zzzz", "9999-99-99", "2026-02-30", "2026-13-01", "2026-12-16 ", "+2026-12-1", "2026-1-160"}},
+        {"the future and odd keys together", {"2099-12-31", "\xff", "2027-01-01"}},
+    };
+    for (const Case& c : cases) {
+        CommandHarness h;
+        TrackingData t;
+        t.today = today;
+        // 2026-12-07 to 2026-12-16, with today's count the largest.
+        for (int d = 7; d <= 16; ++d) {
+            char key[16];
+            std::snprintf(key, sizeof key, "2026-12-%02d", d);
+            t.days[key].done["water"] = static_cast<std::uint32_t>(d);
+        }
+        for (const std::string& key : c.other) t.days[key].skipped["water"] = 99;
+        h.state->tracking->set(t);
+        h.call("set_today", {{"today", today}});
+        TrackingData after = h.state->tracking->get();
+        EXPECT_EQ(after.days.size(), 10u) << c.label;
+        ASSERT_TRUE(after.days.count(today)) << c.label << ": today's count survives";
+        EXPECT_EQ(after.days.at(today).done.at("water"), 16u) << c.label;
+        EXPECT_TRUE(after.days.count("2026-12-07")) << c.label << ": all ten real days stay";
+        for (const std::string& key : c.other) EXPECT_FALSE(after.days.count(key)) << c.label << " " << key;
+        std::optional<std::string> file = read_file(h.tracking_file);
+        ASSERT_TRUE(file.has_value()) << c.label;
+        EXPECT_EQ(read_tracking_data(*file), after) << c.label;
+    }
+
+    // With fewer real days, the future days nearest to today stay longest, and
+    // a today that is not a date leaves the plain order of the texts.
+    struct Partial {
+        std::string today;
+        std::vector<std::string> days, kept;
+    };
+    std::vector<std::string> twelve = {"2026-12-15", "2026-12-16", "2026-12-17", "2026-12-18",
+                                       "2027-01-01", "2030-05-05", "2099-01-01", "2099-01-02",
+                                       "2099-01-03", "2099-01-04", "2099-01-05", "odd"};
+    const Partial partial[] = {
+        {"2026-12-16",
+         twelve,
+         {"2026-12-15", "2026-12-16", "2026-12-17", "2026-12-18", "2027-01-01", "2030-05-05", "2099-01-01",
+          "2099-01-02", "2099-01-03", "2099-01-04"}},
+        {"not a date",
+         twelve,
+         {"2026-12-17", "2026-12-18", "2027-01-01", "2030-05-05", "2099-01-01", "2099-01-02", "2099-01-03",
+          "2099-01-04", "2099-01-05", "2026-12-16"}},
+    };
+    for (const Partial& p : partial) {
+        CommandHarness h;
+        TrackingData t;
+        for (const std::string& key : p.days) t.days[key].done["water"] = 1;
+        h.state->tracking->set(t);
+        h.call("set_today", {{"today", p.today}});
+        std::set<std::string> kept, expected(p.kept.begin(), p.kept.end());
+        for (const auto& entry : h.state->tracking->get().days) kept.insert(entry.first);
+        EXPECT_EQ(kept, expected) << p.today;
     }
 }
 

@@ -92,6 +92,128 @@ TEST_F(AtomicWrite, FailuresAreDroppedAndTheTargetKeepsItsContent) {
     }
 }
 
+std::string captured_stderr(const std::function<void()>& f) {
+    ::testing::internal::CaptureStderr();
+    f();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(AtomicWrite, ADocumentTheReaderWouldRefuseIsNotWritten) {
+    fs::path target = tmp.path() / "settings.json";
+    testing::write_bytes(target, "old");
+    const std::string too_large(kDataFileSizeLimit + 1, ' ');
+    const std::string refused =
+        "could not save " + target.string() + ": it would hold " + std::to_string(too_large.size()) +
+        " bytes, more than the " + std::to_string(kDataFileSizeLimit) +
+        " that are read back at start; changes are kept in memory until a save works\n";
+    EXPECT_EQ(captured_stderr([&] {
+                  write_json_atomic(target, too_large);
+                  write_json_atomic(target, too_large);  // still failing: nothing new
+              }),
+              refused);
+    EXPECT_EQ(testing::read_bytes(target), "old");
+    EXPECT_FALSE(fs::exists(temporary_twin(target)));
+
+    // Exactly the limit is written, and reads back.
+    std::string at_limit(kDataFileSizeLimit, ' ');
+    at_limit.front() = '{';
+    EXPECT_EQ(captured_stderr([&] { write_json_atomic(target, at_limit); }),
+              "saved " + target.string() + " again\n");
+    EXPECT_EQ(read_utf8_file(target), at_limit);
+}
+
+// A data file kept elsewhere (a dotfiles folder) and linked into the data
+// folder stays linked: the save replaces the file at the end of the links.
+TEST_F(AtomicWrite, ALinkedTargetIsWrittenThroughAndStaysALink) {
+    struct Case {
+        const char* name;
+        // Makes `link` in `data` and gives the file the links end at.
+        std::function<fs::path(const fs::path& data, const fs::path& elsewhere, const fs::path& link)>
+            arrange;
+    };
+    const Case cases[] = {
+        {"absolute link",
+         [](const fs::path&, const fs::path& elsewhere, const fs::path& link) {
+             testing::write_bytes(elsewhere / "settings.json", "old");
+             fs::create_symlink(elsewhere / "settings.json", link);
+             return elsewhere / "settings.json";
+         }},
+        {"relative link",
+         [](const fs::path&, const fs::path& elsewhere, const fs::path& link) {
+             testing::write_bytes(elsewhere / "settings.json", "old");
+             fs::create_symlink(fs::path("..") / elsewhere.filename() / "settings.json", link);
+             return elsewhere / "settings.json";
+         }},
+        {"a chain of links, each relative to its own folder",
+         [](const fs::path&, const fs::path& elsewhere, const fs::path& link) {
+             fs::create_directories(elsewhere / "deeper");
+             testing::write_bytes(elsewhere / "deeper" / "wempo.conf", "old");
+             fs::create_symlink("deeper/wempo.conf", elsewhere / "middle");
+             fs::create_symlink(elsewhere / "middle", link);
+             return elsewhere / "deeper" / "wempo.conf";
+         }},
+        {"a link whose file is not there yet",
+         [](const fs::path&, const fs::path& elsewhere, const fs::path& link) {
+             fs::create_symlink(elsewhere / "settings.json", link);
+             return elsewhere / "settings.json";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder root;
+        const fs::path data = root.path() / "Wempo", elsewhere = root.path() / "dotfiles";
+        fs::create_directories(data);
+        fs::create_directories(elsewhere);
+        const fs::path link = data / "settings.json";
+        const fs::path end = c.arrange(data, elsewhere, link);
+        const fs::path link_text = fs::read_symlink(link);
+        EXPECT_EQ(captured_stderr([&] { write_json_atomic(link, "new"); }), "");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), link_text);
+        EXPECT_EQ(testing::read_bytes(end), "new");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(end)));
+        // No temporary file stays behind, beside the link or beside its end.
+        EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 1);
+        EXPECT_FALSE(fs::exists(fs::path(end.string() + ".tmp")));
+        EXPECT_FALSE(fs::exists(temporary_twin(end)));
+    }
+}
+
+TEST_F(AtomicWrite, ALinkThatLeadsNowhereUsableIsAFailedSave) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& root, const fs::path& link)> arrange;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the end's folder is gone",
+         [](const fs::path& root, const fs::path& link) {
+             fs::create_symlink(root / "gone" / "settings.json", link);
+         },
+         std::make_error_code(std::errc::no_such_file_or_directory).message()},
+        {"links in a loop",
+         [](const fs::path& root, const fs::path& link) {
+             fs::create_symlink(link, root / "back");
+             fs::create_symlink(root / "back", link);
+         },
+         std::make_error_code(std::errc::too_many_symbolic_link_levels).message()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder root;
+        fs::create_directories(root.path() / "Wempo");
+        const fs::path link = root.path() / "Wempo" / "settings.json";
+        c.arrange(root.path(), link);
+        const fs::path link_text = fs::read_symlink(link);
+        EXPECT_EQ(captured_stderr([&] { write_json_atomic(link, "new"); }),
+                  "could not save " + link.string() + ": " + c.error +
+                      "; changes are kept in memory until a save works\n");
+        EXPECT_EQ(fs::read_symlink(link), link_text) << "the link is left as it was";
+        EXPECT_FALSE(fs::exists(root.path() / "gone")) << "no folder is made for the end";
+        EXPECT_EQ(std::distance(fs::directory_iterator(root.path() / "Wempo"), fs::directory_iterator()), 1);
+    }
+}
+
 class SaveSettings : public ::testing::Test {
 protected:
     testing::TempFolder tmp;
@@ -160,6 +282,19 @@ TEST_F(SaveSettings, NoCustomRemindersGiveAnEmptyList) {
     save_settings(*state);
     std::string text = testing::read_bytes(tmp.path() / "Wempo" / "settings.json");
     EXPECT_NE(text.find("\n  \"custom_reminders\": [],\n"), std::string::npos);
+}
+
+TEST_F(SaveSettings, ARecordTooLargeForStartUpLeavesTheOldFileWhole) {
+    save_settings(*state);
+    const std::string before = testing::read_bytes(tmp.path() / "Wempo" / "settings.json");
+    Reminder huge;
+    huge.custom_title = std::string(kDataFileSizeLimit / 2, 't');
+    huge.custom_subtitle = std::string(kDataFileSizeLimit / 2, 's');
+    state->reminders->lock()->emplace("custom_huge", huge);
+    EXPECT_NO_THROW(save_settings(*state));
+    EXPECT_EQ(testing::read_bytes(tmp.path() / "Wempo" / "settings.json"), before);
+    EXPECT_TRUE(on_disk().has_value()) << "the next start reads the old file";
+    EXPECT_TRUE(state->reminders->get().count("custom_huge")) << "the change stays in memory";
 }
 
 TEST_F(SaveSettings, UnwritableFolderDropsTheSaveAndKeepsTheState) {
