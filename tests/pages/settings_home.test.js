@@ -292,6 +292,82 @@ test('rings: full when the countdown ends, however small the last step; back to 
   }
 });
 
+// Seeks every breathing animation of the start button to `ms` into its run (the 0.5-s wait
+// included) and holds it there.
+const seekBreath = (page, ms) => page.evaluate((t) => {
+  document.getElementById('start-btn').getAnimations({ subtree: true })
+    .filter((a) => a.animationName === 'breathe').forEach((a) => { a.pause(); a.currentTime = t; });
+}, ms);
+
+test('the running button breathes by composited properties only: a ring that grows to 6 px at the half', async () => {
+  const s = await open();
+  try {
+    await s.page.evaluate(() => { isActive = true; swapHomeState(true); });
+    const breaths = await s.page.evaluate(() => document.getElementById('start-btn').getAnimations({ subtree: true })
+      .filter((a) => a.animationName === 'breathe').map((a) => {
+        const t = a.effect.getTiming();
+        return { duration: t.duration, delay: t.delay, iterations: t.iterations,
+          easings: [...new Set(a.effect.getKeyframes().map((k) => k.easing))],
+          animated: [...new Set(a.effect.getKeyframes().flatMap((k) => Object.keys(k)
+            .filter((p) => !['offset', 'computedOffset', 'easing', 'composite'].includes(p))))].sort() };
+      }));
+    assert.equal(breaths.length, 1, JSON.stringify(breaths));
+    assert.deepEqual(breaths[0], { duration: 4000, delay: 500, iterations: Infinity, easings: ['ease-in-out'], animated: ['transform'] });
+
+    // The ring's width round the button on each side, from the breathing layer's box and scale.
+    const ring = () => s.page.evaluate(() => {
+      const btn = document.getElementById('start-btn');
+      const layer = getComputedStyle(btn, '::before');
+      const m = new DOMMatrix(layer.transform);
+      const b = btn.getBoundingClientRect();
+      return [(parseFloat(layer.width) * m.a - b.width) / 2, (parseFloat(layer.height) * m.d - b.height) / 2]
+        .map((x) => Math.round(x * 10) / 10 || 0);
+    });
+    const grown = [];
+    for (const ms of [0, 500, 1500, 2500, 3500, 4500]) {
+      await seekBreath(s.page, ms);
+      grown.push(await ring());
+    }
+    // Waiting, start, a quarter, the half, three quarters, the end of a breath.
+    assert.deepEqual(grown, [[0, 0], [0, 0], [3, 3], [6, 6], [3, 3], [0, 0]]);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('a pressed start button moves 3 px down and sinks its edge to 1 px, stopped or running and breathing', async () => {
+  for (const running of [false, true]) {
+    const s = await open();
+    try {
+      if (running) await s.page.evaluate(() => { isActive = true; swapHomeState(true); });
+      // Half way through a breath, where the ring is widest.
+      await seekBreath(s.page, 2500);
+      const look = () => s.page.evaluate(() => {
+        const btn = document.getElementById('start-btn');
+        btn.getAnimations().filter((a) => a instanceof CSSTransition).forEach((a) => a.finish());
+        const edge = /(\d+(?:\.\d+)?)px (\d+(?:\.\d+)?)px 0px/.exec(getComputedStyle(btn).boxShadow);
+        return { top: btn.getBoundingClientRect().top, edge: edge ? Number(edge[2]) : null };
+      });
+      const rest = await look();
+      assert.equal(rest.edge, 4, `${running ? 'running' : 'stopped'} at rest`);
+      const box = await s.page.locator('#start-btn').boundingBox();
+      await s.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await s.page.mouse.down();
+      const pressed = await look();
+      // Let go outside the button, so that the press is not a click.
+      await s.page.mouse.move(2, 2);
+      await s.page.mouse.up();
+      assert.deepEqual({ moved: pressed.top - rest.top, edge: pressed.edge }, { moved: 3, edge: 1 },
+        running ? 'running' : 'stopped');
+      assert.deepEqual(await s.commandNames().then((n) => n.filter((x) => x === 'start_tivolo' || x === 'stop_tivolo')), []);
+      assert.deepEqual(s.errors, []);
+    } finally {
+      await s.close();
+    }
+  }
+});
+
 test('with the window hidden no display work is done; shown again it catches up at once', async () => {
   const s = await open({ replies: { is_active: true } });
   try {
