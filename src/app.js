@@ -665,8 +665,42 @@ function syncTimers() {
   );
 }
 
+// Ring lengths in CSS pixels, measured once per ring and again only when its box changes size;
+// the resize observer runs after layout, so measuring there forces none.
+var ringLengths = new WeakMap();
+var ringSizes = typeof ResizeObserver === "function" ? new ResizeObserver(measureRings) : null;
+
+function measureRings(entries) {
+  entries.forEach(function (entry) {
+    var svg = entry.target;
+    var rect = svg.querySelector("rect");
+    if (!svg.isConnected) {
+      ringSizes.unobserve(svg);
+      return;
+    }
+    if (rect) ringLengths.set(rect, rect.getTotalLength());
+  });
+}
+
+// The ring's length in device pixels; 0 while not yet measured, which draws every step.
+function ringDevicePixels(rect) {
+  var length = ringLengths.get(rect);
+  if (length === undefined) {
+    ringLengths.set(rect, 0);
+    if (ringSizes && rect.ownerSVGElement) ringSizes.observe(rect.ownerSVGElement);
+    return 0;
+  }
+  return length * (window.devicePixelRatio || 1);
+}
+
+function setClass(el, name, on) {
+  if (el.classList.contains(name) !== on) el.classList.toggle(name, on);
+}
+
 // Each running row's outline fills as its countdown runs; a new countdown jumps back to
-// empty at once instead of running backwards.
+// empty at once instead of running backwards. A 30-minute countdown moves its ring one device
+// pixel every few seconds: a step smaller than that is not drawn, so the ring is neither
+// restyled nor re-rastered, and no transition keeps the page producing frames for nothing.
 function drawRings() {
   var now = Date.now();
   document.querySelectorAll("#active-list .r-row").forEach(function (row) {
@@ -675,7 +709,7 @@ function drawRings() {
     var key = row.getAttribute("data-key");
     var pair = hasOwn(timers, key) ? timers[key] : null;
     var running = isActive && Array.isArray(pair) && !snoozedSet.has(key);
-    row.classList.toggle("timing", running);
+    setClass(row, "timing", running);
     if (!running) return;
     var start = Number(pair[0]);
     var length = Number(pair[1]);
@@ -683,7 +717,14 @@ function drawRings() {
     if (!(p > 0)) p = 0;
     if (p > 1) p = 1;
     var previous = parseFloat(rect.getAttribute("data-p")) || 0;
-    rect.classList.toggle("no-anim", p < previous);
+    var pixels = ringDevicePixels(rect);
+    var visible = pixels === 0 || Math.abs(p - previous) * pixels >= 1 || (p === 1 && previous !== 1);
+    if (!visible) {
+      // An unseen forward step still ends a jump back, so the next step animates.
+      if (p >= previous) setClass(rect, "no-anim", false);
+      return;
+    }
+    setClass(rect, "no-anim", p < previous);
     rect.setAttribute("data-p", String(p));
     rect.style.strokeDashoffset = String(100 - 100 * p);
   });

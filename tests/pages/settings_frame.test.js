@@ -168,3 +168,22 @@ test('under reduced motion folds switch at once, exits vanish at once, callbacks
     await s.close();
   }
 });
+
+test('the current view\'s sidebar bar, 3 x 18 px, lies whole inside the window against its left edge', async () => {
+  const s = await open();
+  try {
+    for (const nav of ['nav-home', 'nav-settings', 'nav-progress']) {
+      await s.page.evaluate((id) => document.getElementById(id).click(), nav);
+      const bar = await s.page.evaluate((id) => {
+        const b = document.getElementById(id);
+        const cs = getComputedStyle(b, '::before');
+        const left = b.getBoundingClientRect().left + parseFloat(cs.left);
+        return { left, width: parseFloat(cs.width), height: parseFloat(cs.height) };
+      }, nav);
+      assert.deepEqual(bar, { left: 0, width: 3, height: 18 }, nav);
+    }
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});

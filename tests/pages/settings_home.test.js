@@ -180,6 +180,194 @@ test('rings: fill from the countdowns only while running and not snoozed; a rest
   }
 });
 
+// Watches one row's ring: the attributes written to its rectangle and the transitions it runs.
+// `tick` moves the clock by one drawing (250 ms) and reports what that drawing did to the ring,
+// then lets any transition finish so that the next report starts from rest.
+async function ringWatch(s, key) {
+  await s.page.evaluate((k) => {
+    const rect = document.querySelector(`#active-list .r-row[data-key="${k}"] .r-ring rect`);
+    window.__ring = { rect, writes: [], observer: new MutationObserver((recs) => {
+      window.__ring.writes.push(...recs.map((r) => r.attributeName));
+    }) };
+    window.__ring.observer.observe(rect, { attributes: true });
+  }, key);
+  return async () => {
+    await s.page.clock.runFor(250);
+    return s.page.evaluate(() => {
+      const w = window.__ring;
+      const writes = [...new Set([...w.writes, ...w.observer.takeRecords().map((r) => r.attributeName)])].sort();
+      w.writes = [];
+      const runs = w.rect.getAnimations().map((a) => `${a.transitionProperty} ${a.effect.getTiming().duration}`);
+      w.rect.getAnimations().forEach((a) => a.finish());
+      return { writes, runs, offset: Number(w.rect.style.strokeDashoffset) };
+    });
+  };
+}
+
+// The water ring's length in CSS pixels.
+const ringLength = (s) => s.page.evaluate(() => document.querySelector('#active-list .r-row[data-key="water"] .r-ring rect').getTotalLength());
+
+// Opens a running page with the water ring half full and drawn, and its length measured.
+async function halfRing(scale, stepPx) {
+  const s = await open({ replies: { is_active: true }, scale });
+  const length = await ringLength(s);
+  const countdown = Math.round(length * 250 / stepPx);
+  const now = await s.page.evaluate(() => Date.now());
+  await s.setReply('get_timers', { water: [now - countdown / 2, countdown] });
+  await s.page.evaluate(() => syncTimers());
+  await settle(s.page);
+  await s.page.clock.runFor(250);
+  await s.page.evaluate(() => document.querySelectorAll('.r-ring rect').forEach((r) => r.getAnimations().forEach((a) => a.finish())));
+  // A frame, so the page has laid out and measured the new ring.
+  await s.page.screenshot();
+  return { s, countdown, now };
+}
+
+test('rings: a step under one device pixel writes nothing and starts no transition; a visible step animates', async () => {
+  const drawn = { writes: ['data-p', 'style'], runs: ['stroke-dashoffset 250'] };
+  const none = { writes: [], runs: [] };
+  // Each drawing moves the ring by 0.7 CSS pixels: below a device pixel at 1x, so the second
+  // drawing catches up with both steps; above it at 2x, so every drawing shows.
+  for (const { scale, ticks } of [
+    { scale: 1, ticks: [none, drawn, none, drawn] },
+    { scale: 2, ticks: [drawn, drawn, drawn, drawn] },
+  ]) {
+    const { s } = await halfRing(scale, 0.7);
+    try {
+      const tick = await ringWatch(s, 'water');
+      let offset = Number(await s.page.evaluate(() => document.querySelector('.r-row[data-key="water"] .r-ring rect').style.strokeDashoffset));
+      assert.ok(Math.abs(offset - 50) < 0.5, String(offset));
+      for (const [i, want] of ticks.entries()) {
+        const got = await tick();
+        assert.deepEqual({ writes: got.writes, runs: got.runs }, want, `${scale}x drawing ${i + 1}`);
+        if (want === none) assert.equal(got.offset, offset, 'an unseen step keeps the drawn fill');
+        else assert.ok(got.offset < offset, 'the ring moved forward');
+        offset = got.offset;
+      }
+      assert.equal(await s.page.evaluate(() => document.querySelector('.r-row[data-key="water"] .r-ring rect').classList.contains('no-anim')), false);
+      assert.deepEqual(s.errors, []);
+    } finally {
+      await s.close();
+    }
+  }
+});
+
+test('rings: full when the countdown ends, however small the last step; back to empty at once; a countdown held at its start writes nothing', async () => {
+  const { s, countdown } = await halfRing(1, 0.7);
+  try {
+    const tick = await ringWatch(s, 'water');
+    // At the next drawing 0.3 px are left, less than the 0.7 px of one drawing.
+    const t = await s.page.evaluate(() => Date.now());
+    await s.setReply('get_timers', { water: [t + 250 - countdown + 250 * 0.3 / 0.7, countdown] });
+    await s.page.evaluate(() => syncTimers());
+    await settle(s.page);
+    let got = await tick();
+    assert.ok(got.offset > 0 && got.offset < 0.2, `almost full: ${got.offset}`);
+    got = await tick();
+    assert.deepEqual(got, { writes: ['data-p', 'style'], runs: ['stroke-dashoffset 250'], offset: 0 }, 'the end fills the ring');
+    got = await tick();
+    assert.deepEqual(got, { writes: [], runs: [], offset: 0 }, 'full stays drawn');
+
+    // A new 30-minute countdown held at its start (do-not-disturb, away): the native side keeps
+    // moving its start to the present, so the fill wobbles by a fraction of a pixel.
+    const held = async () => {
+      const at = await s.page.evaluate(() => Date.now());
+      await s.setReply('get_timers', { water: [at, 1800000] });
+      await s.page.evaluate(() => syncTimers());
+      await settle(s.page);
+    };
+    await held();
+    got = await tick();
+    assert.deepEqual(got.writes, ['class', 'data-p', 'style'], 'the jump back is drawn');
+    assert.deepEqual(got.runs, [], 'without animation');
+    assert.ok(got.offset > 99.9, String(got.offset));
+    for (let i = 0; i < 12; i++) {
+      if (i % 4 === 3) await held();
+      got = await tick();
+      assert.deepEqual({ writes: got.writes, runs: got.runs }, { writes: i === 0 ? ['class'] : [], runs: [] }, `held drawing ${i + 1}`);
+    }
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+// Seeks every breathing animation of the start button to `ms` into its run (the 0.5-s wait
+// included) and holds it there.
+const seekBreath = (page, ms) => page.evaluate((t) => {
+  document.getElementById('start-btn').getAnimations({ subtree: true })
+    .filter((a) => a.animationName === 'breathe').forEach((a) => { a.pause(); a.currentTime = t; });
+}, ms);
+
+test('the running button breathes by composited properties only: a ring that grows to 6 px at the half', async () => {
+  const s = await open();
+  try {
+    await s.page.evaluate(() => { isActive = true; swapHomeState(true); });
+    const breaths = await s.page.evaluate(() => document.getElementById('start-btn').getAnimations({ subtree: true })
+      .filter((a) => a.animationName === 'breathe').map((a) => {
+        const t = a.effect.getTiming();
+        return { duration: t.duration, delay: t.delay, iterations: t.iterations,
+          easings: [...new Set(a.effect.getKeyframes().map((k) => k.easing))],
+          animated: [...new Set(a.effect.getKeyframes().flatMap((k) => Object.keys(k)
+            .filter((p) => !['offset', 'computedOffset', 'easing', 'composite'].includes(p))))].sort() };
+      }));
+    assert.equal(breaths.length, 1, JSON.stringify(breaths));
+    assert.deepEqual(breaths[0], { duration: 4000, delay: 500, iterations: Infinity, easings: ['ease-in-out'], animated: ['transform'] });
+
+    // The ring's width round the button on each side, from the breathing layer's box and scale.
+    const ring = () => s.page.evaluate(() => {
+      const btn = document.getElementById('start-btn');
+      const layer = getComputedStyle(btn, '::before');
+      const m = new DOMMatrix(layer.transform);
+      const b = btn.getBoundingClientRect();
+      return [(parseFloat(layer.width) * m.a - b.width) / 2, (parseFloat(layer.height) * m.d - b.height) / 2]
+        .map((x) => Math.round(x * 10) / 10 || 0);
+    });
+    const grown = [];
+    for (const ms of [0, 500, 1500, 2500, 3500, 4500]) {
+      await seekBreath(s.page, ms);
+      grown.push(await ring());
+    }
+    // Waiting, start, a quarter, the half, three quarters, the end of a breath.
+    assert.deepEqual(grown, [[0, 0], [0, 0], [3, 3], [6, 6], [3, 3], [0, 0]]);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('a pressed start button moves 3 px down and sinks its edge to 1 px, stopped or running and breathing', async () => {
+  for (const running of [false, true]) {
+    const s = await open();
+    try {
+      if (running) await s.page.evaluate(() => { isActive = true; swapHomeState(true); });
+      // Half way through a breath, where the ring is widest.
+      await seekBreath(s.page, 2500);
+      const look = () => s.page.evaluate(() => {
+        const btn = document.getElementById('start-btn');
+        btn.getAnimations().filter((a) => a instanceof CSSTransition).forEach((a) => a.finish());
+        const edge = /(\d+(?:\.\d+)?)px (\d+(?:\.\d+)?)px 0px/.exec(getComputedStyle(btn).boxShadow);
+        return { top: btn.getBoundingClientRect().top, edge: edge ? Number(edge[2]) : null };
+      });
+      const rest = await look();
+      assert.equal(rest.edge, 4, `${running ? 'running' : 'stopped'} at rest`);
+      const box = await s.page.locator('#start-btn').boundingBox();
+      await s.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await s.page.mouse.down();
+      const pressed = await look();
+      // Let go outside the button, so that the press is not a click.
+      await s.page.mouse.move(2, 2);
+      await s.page.mouse.up();
+      assert.deepEqual({ moved: pressed.top - rest.top, edge: pressed.edge }, { moved: 3, edge: 1 },
+        running ? 'running' : 'stopped');
+      assert.deepEqual(await s.commandNames().then((n) => n.filter((x) => x === 'start_tivolo' || x === 'stop_tivolo')), []);
+      assert.deepEqual(s.errors, []);
+    } finally {
+      await s.close();
+    }
+  }
+});
+
 test('with the window hidden no display work is done; shown again it catches up at once', async () => {
   const s = await open({ replies: { is_active: true } });
   try {

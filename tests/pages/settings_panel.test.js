@@ -321,3 +321,27 @@ test('a language change while editing shows the save label in the new language; 
   assert.equal(await s.page.textContent('#cp-sub'), 'Tu propio recordatorio.');
   assert.deepEqual(s.errors, []);
 });
+
+test('settings sections: 16 px from a section to the divider after it, 12 px from the divider to the next section', async (t) => {
+  const s = await open(t);
+  const gaps = await s.page.evaluate(() => [...document.querySelectorAll('#settings-view > .sv-divider')].map((d) => {
+    const line = d.getBoundingClientRect();
+    const above = d.previousElementSibling;
+    const below = d.nextElementSibling;
+    const round = (x) => Math.round(x * 10) / 10;
+    return [above.id, round(line.top - above.lastElementChild.getBoundingClientRect().bottom),
+      round(below.firstElementChild.getBoundingClientRect().top - line.bottom), below.id];
+  }));
+  assert.deepEqual(gaps, [
+    ['sec-popup', 16, 12, 'sec-behavior'],
+    ['sec-behavior', 16, 12, 'sec-schedule'],
+    ['sec-schedule', 16, 12, 'sec-appearance'],
+  ]);
+  // The title keeps its 16 px; the tour link its 4 px below the last section's last row.
+  assert.deepEqual(await s.page.evaluate(() => {
+    const title = document.querySelector('.sv-title').getBoundingClientRect();
+    const rows = document.querySelectorAll('#sec-appearance .sv-row');
+    return [Math.round(document.querySelector('#sec-popup .sv-label').getBoundingClientRect().top - title.bottom),
+      Math.round(document.getElementById('show-onboarding').getBoundingClientRect().top - rows[rows.length - 1].getBoundingClientRect().bottom)];
+  }), [16, 4]);
+});

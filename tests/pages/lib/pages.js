@@ -26,10 +26,11 @@ async function startPages() {
 
   // Opens a page of src/ with the fake bridge. `clock: true` installs a controllable clock
   // before any page script runs and holds it still after the load; `storage` seeds local storage before the page loads.
-  // `viewport` overrides the popup size; `bridge` replaces the default fake bridge by another
-  // init script (a function and its argument).
-  async function open(file, { size = 'medium', viewport = null, clock = false, storage = {}, bridge = null } = {}) {
-    const context = await browser.newContext({ viewport: viewport || POPUP_SIZES[size] || POPUP_SIZES.medium });
+  // `viewport` overrides the popup size; `scale` is the device pixel ratio; `bridge` replaces the
+  // default fake bridge by another init script (a function and its argument).
+  async function open(file, { size = 'medium', viewport = null, scale = 1, clock = false, storage = {}, bridge = null } = {}) {
+    const context = await browser.newContext({ viewport: viewport || POPUP_SIZES[size] || POPUP_SIZES.medium,
+      deviceScaleFactor: scale });
     contexts.add(context);
     const page = await context.newPage();
     const errors = [];

@@ -79,10 +79,12 @@ function installSettingsBridge(config) {
 }
 
 // Opens index.html; `replies` overrides DEFAULT_REPLIES, `storage` seeds local storage,
-// `clock` installs a controllable clock (see pages.js), `viewport` overrides the window size.
-async function openSettings(pages, { replies = {}, storage = {}, clock = false, viewport = WINDOW } = {}) {
+// `clock` installs a controllable clock (see pages.js), `viewport` overrides the window size,
+// `scale` is the device pixel ratio.
+async function openSettings(pages, { replies = {}, storage = {}, clock = false, viewport = WINDOW, scale = 1 } = {}) {
   const handle = await pages.open('index.html', {
     viewport,
+    scale,
     clock,
     storage,
     bridge: { script: installSettingsBridge, arg: { defaults: DEFAULT_REPLIES, replies } },
