@@ -83,15 +83,21 @@ test('the key: lower case, one "_" per run of what is neither letter nor number,
   }
 });
 
-test('the same title again takes "_2", then "_3"; a punctuation-only title gives "custom_"; a freed key is reused', async (t) => {
+test('the same title again takes "_2", then "_3"; a title that slugs to nothing is a "reminder"; a freed key is reused', async (t) => {
   const s = await open(t);
-  for (const title of ['Telefoon wegleggen', 'telefoon WEGLEGGEN', 'Telefoon wegleggen!', '!!!', '???', 'water']) {
+  for (const title of ['Telefoon wegleggen', 'telefoon WEGLEGGEN', 'Telefoon wegleggen!', '!!!', '?!?', '🙂', 'Reminder',
+    ' - ', 'water']) {
     await addReminder(s, title);
   }
   assert.deepEqual((await addCalls(s)).map((a) => a.name), [
-    'custom_telefoon_wegleggen', 'custom_telefoon_wegleggen_2', 'custom_telefoon_wegleggen_3', 'custom_', 'custom__2',
-    'custom_water',
+    'custom_telefoon_wegleggen', 'custom_telefoon_wegleggen_2', 'custom_telefoon_wegleggen_3', 'custom_reminder',
+    'custom_reminder_2', 'custom_reminder_3', 'custom_reminder_4', 'custom_reminder_5', 'custom_water',
   ]);
+  // The titles stay as typed; only the key is made up.
+  assert.deepEqual((await addCalls(s)).slice(3, 6).map((a) => a.title), ['!!!', '?!?', '🙂']);
+  // Every key so made passes the page's own loader at the next start.
+  const keys = (await addCalls(s)).map((a) => a.name);
+  assert.ok(await s.page.evaluate((list) => list.every(isUsableCustomKey), keys));
   // Deleting frees its key for the next reminder of that title.
   await s.page.evaluate(() => deleteCustomReminder('custom_telefoon_wegleggen_2'));
   await settle(s);
