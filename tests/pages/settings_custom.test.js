@@ -328,3 +328,32 @@ test('texts at the field limits, with emoji, marks, right-to-left text, markup c
   assert.equal(drawn.markup, 0);
   assert.deepEqual(s.errors, []);
 });
+
+test('deleting the reminder whose edit form is open closes the form; deleting another one leaves it open', async (t) => {
+  const saved = JSON.stringify({
+    reminder_enabled: {},
+    custom_reminders: [
+      { key: 'custom_tea', title: 'Tea', subtitle: '', interval: 600, enabled: true },
+      { key: 'custom_plants', title: 'Plants', subtitle: '', interval: 600, enabled: false },
+    ],
+  });
+  // [reminder being edited, reminder deleted, form open afterwards]
+  const cases = [['custom_tea', 'custom_tea', false], ['custom_tea', 'custom_plants', true]];
+  for (const [edited, deleted, stays] of cases) {
+    const s = await open(t, { saved });
+    await s.page.waitForFunction(() => allReminders.some((r) => r.key === 'custom_plants'));
+    const press = (sel) => s.page.evaluate((x) => document.querySelector(x).click(), sel);
+    await press(`#pool-grid .sticker[data-key="${edited}"] .sticker-edit`);
+    await atRest(s);
+    await s.page.fill('#custom-title', 'Green tea');
+    await press(`#pool-grid .sticker[data-key="${deleted}"] .sticker-del`);
+    await s.page.waitForFunction((k) => !allReminders.some((r) => r.key === k), deleted);
+    const state = await s.page.evaluate(() => ({ open: customFormIsOpen(), editing: editingKey,
+      save: document.getElementById('custom-save').textContent }));
+    assert.deepEqual(state, stays ? { open: true, editing: edited, save: 'Save' } : { open: false, editing: null, save: 'Add' },
+      `${edited} edited, ${deleted} deleted`);
+    assert.deepEqual(await addCalls(s, 'update_custom_reminder'), []);
+    assert.deepEqual(s.errors, []);
+    await s.close();
+  }
+});
