@@ -2799,12 +2799,11 @@ function resetSavedView() {
 function resyncAfterRefusal() {
   var sentBefore = changesSent;
   var settings = invoke("get_saved_settings");
-  var autostart = invoke("get_autostart");
-  settings.catch(ignoreRejection);
-  autostart.catch(ignoreRejection);
-  return Promise.all([settings, autostart.catch(function () {
+  // A start at sign-in that cannot be asked for keeps its switch as it is.
+  var autostart = invoke("get_autostart").catch(function () {
     return null;
-  })]).then(function (replies) {
+  });
+  return Promise.all([settings, autostart]).then(function (replies) {
     if (sentBefore !== changesSent) return resyncAfterRefusal();
     drawReadBack(replies[0]);
     if (replies[1] === true || replies[1] === false) setSwitch(document.getElementById("setting-autostart"), replies[1]);
