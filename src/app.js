@@ -130,6 +130,22 @@ function hideSoft(el) {
   }, SOFT_MS + 20);
 }
 
+// The most characters of one name or line that the page puts on screen. Far above what the
+// forms let anyone type; a hand-edited settings file may hold megabytes, and laying those out
+// would hold the page up for seconds. The whole text stays where it is kept.
+var DRAWN_TEXT_MAX = 300;
+
+// The text as drawn: at most DRAWN_TEXT_MAX UTF-16 units, never ending in half a surrogate
+// pair, with "…" where it was cut.
+function drawnText(text) {
+  var s = String(text);
+  if (s.length <= DRAWN_TEXT_MAX) return s;
+  var end = DRAWN_TEXT_MAX;
+  var last = s.charCodeAt(end - 1);
+  if (last >= 0xd800 && last <= 0xdbff) end--;
+  return s.slice(0, end) + "\u2026";
+}
+
 // Two digits, zero-padded: clock times and dates.
 function clockPad(n) {
   return String(n).padStart(2, "0");
@@ -182,6 +198,21 @@ function parseReplyJson(reply) {
 }
 
 function ignoreRejection() {}
+
+// Commands that change a setting or a reminder sent so far; a read-back that crossed one of
+// them is out of date (see resyncAfterRefusal).
+var changesSent = 0;
+
+// Sends a command that changes a setting or a reminder. The page shows a change before the
+// reply comes, so after a refusal what it shows may not be what the native side holds: it then
+// reads that state again and draws it. The promise still rejects, so the caller stops as before.
+function invokeChange(name, args) {
+  changesSent++;
+  return invoke(name, args).catch(function (e) {
+    resyncAfterRefusal();
+    throw e;
+  });
+}
 // ---- end of native bridge ----
 
 // ==== Reminder choice: catalogue, pool, active list, info card ====
@@ -249,8 +280,9 @@ function customNameFromKey(key) {
   return key.replace(/^custom_/, "").split("_").join(" ");
 }
 
+// The name as drawn (cut, see drawnText); the catalogue keeps the whole title.
 function reminderName(entry) {
-  if (isCustomKey(entry.key)) return entry.name ? entry.name : customNameFromKey(entry.key);
+  if (isCustomKey(entry.key)) return drawnText(entry.name ? entry.name : customNameFromKey(entry.key));
   return t("rem." + entry.key);
 }
 
@@ -363,7 +395,7 @@ function buildActiveRow(entry) {
     chip.setAttribute("data-secs", String(next));
     chip.textContent = getIntervalLabel(next);
     defaultIntervals[key] = next;
-    invoke("set_interval", { name: key, interval: next }).catch(ignoreRejection);
+    invokeChange("set_interval", { name: key, interval: next }).catch(ignoreRejection);
   });
   mark.addEventListener("click", function () {
     invoke("unsnooze_reminder", { name: key }).then(function () {
@@ -415,11 +447,11 @@ function activateReminder(key) {
   var first = Promise.resolve();
   if (hasOwn(RECOMMENDED_INTERVALS, key)) {
     defaultIntervals[key] = RECOMMENDED_INTERVALS[key];
-    first = invoke("set_interval", { name: key, interval: RECOMMENDED_INTERVALS[key] });
+    first = invokeChange("set_interval", { name: key, interval: RECOMMENDED_INTERVALS[key] });
   }
   return first
     .then(function () {
-      return invoke("toggle_reminder", { name: key, enabled: true });
+      return invokeChange("toggle_reminder", { name: key, enabled: true });
     })
     .then(redrawReminders, ignoreRejection);
 }
@@ -427,12 +459,12 @@ function activateReminder(key) {
 function deactivateReminder(key) {
   var i = activeKeys.indexOf(key);
   if (i >= 0) activeKeys.splice(i, 1);
-  return invoke("toggle_reminder", { name: key, enabled: false }).then(redrawReminders, ignoreRejection);
+  return invokeChange("toggle_reminder", { name: key, enabled: false }).then(redrawReminders, ignoreRejection);
 }
 
-// Only a confirmed removal changes the lists; after a refusal the next draw brings it back.
+// Only a confirmed removal changes the lists; after a refusal the read-back draws it again.
 function deleteCustomReminder(key) {
-  return invoke("remove_reminder", { name: key }).then(function () {
+  return invokeChange("remove_reminder", { name: key }).then(function () {
     allReminders = allReminders.filter(function (entry) {
       return entry.key !== key;
     });
@@ -440,6 +472,8 @@ function deleteCustomReminder(key) {
     if (i >= 0) activeKeys.splice(i, 1);
     delete defaultIntervals[key];
     redrawReminders();
+    // A later Save of the open form would have nothing left to update.
+    if (editingKey === key) closeCustomForm();
   }, ignoreRejection);
 }
 
@@ -783,18 +817,24 @@ function parseTracking(reply) {
   return { days: isPlainObject(record.days) ? record.days : {} };
 }
 
-async function showProgress() {
+// `stillWanted`, when given, is asked once the data is in: a caller that has moved on since
+// (the tour, a step further or back) gets no view change under it.
+async function showProgress(stillWanted) {
+  var tracking;
+  var times;
   try {
-    lastTracking = parseTracking(await invoke("get_tracking"));
+    tracking = parseTracking(await invoke("get_tracking"));
   } catch (e) {
-    lastTracking = { days: {} };
+    tracking = { days: {} };
   }
   try {
-    var times = parseReplyJson(await invoke("get_last_done"));
-    lastDoneTimes = isPlainObject(times) ? times : {};
+    times = parseReplyJson(await invoke("get_last_done"));
   } catch (e) {
-    lastDoneTimes = {};
+    times = null;
   }
+  if (typeof stillWanted === "function" && !stillWanted()) return;
+  lastTracking = tracking;
+  lastDoneTimes = isPlainObject(times) ? times : {};
   setDetailsOpen(false);
   renderProgress();
   replayDayBlockEntry();
@@ -825,7 +865,7 @@ function reminderMeta(key) {
   var entry = findReminder(key);
   if (entry) return { name: reminderName(entry), icon: entry.icon || "sparkles", color: entry.color };
   return {
-    name: customNameFromKey(String(key)),
+    name: drawnText(customNameFromKey(String(key))),
     icon: "sparkles",
     color: "var(--accent)",
   };
@@ -1129,19 +1169,19 @@ function stepChip(chip) {
   chip.show(next);
   var args = {};
   args[chip.arg] = next;
-  return invoke(chip.command, args).catch(ignoreRejection);
+  return invokeChange(chip.command, args).catch(ignoreRejection);
 }
 
 function stepVolume() {
   var next = nextVolume(parseFloat(document.getElementById("setting-volume").getAttribute("data-vol")));
   setVolumeValue(next);
-  return invoke("set_sound_volume", { volume: next }).catch(ignoreRejection);
+  return invokeChange("set_sound_volume", { volume: next }).catch(ignoreRejection);
 }
 
 function stepLanguage() {
   var next = nextOption(LANG_ORDER, getLang());
   setLang(next);
-  return invoke("set_language", { lang: next }).catch(ignoreRejection).then(applyLanguage);
+  return invokeChange("set_language", { lang: next }).catch(ignoreRejection).then(applyLanguage);
 }
 
 function setSwitch(el, on) {
@@ -1170,11 +1210,9 @@ async function onSwitchClick(el) {
   var command = SWITCH_COMMANDS[el.id];
   if (!command) return;
   try {
-    await invoke(command, { enabled: on });
+    await invokeChange(command, { enabled: on });
   } catch (e) {
-    // A start at sign-in that could not be registered or removed shows the old state again;
-    // every other switch keeps what the user chose.
-    if (el.id === "setting-autostart") setSwitch(el, !el.classList.contains("on"));
+    // The read-back after the refusal sets the switch to what the native side holds.
     return;
   }
   // The theme follows only once the native side (which themes the popup too) has it.
@@ -1386,7 +1424,7 @@ function openCustomForm(key) {
   editingKey = entry ? entry.key : null;
   var title = document.getElementById("custom-title");
   title.value = entry ? reminderName(entry) : "";
-  var sub = entry && entry.sub && entry.sub !== t("ownReminderDefault") ? entry.sub : "";
+  var sub = entry && entry.sub && entry.sub !== t("ownReminderDefault") ? drawnText(entry.sub) : "";
   document.getElementById("custom-sub").value = sub;
   setCustomInterval(entry ? intervalOf(entry.key) : CUSTOM_DEFAULT_SECS);
   document.getElementById("custom-save").textContent = t(entry ? "save" : "add");
@@ -1424,8 +1462,10 @@ function customSlug(title) {
     .replace(/^_+|_+$/g, "");
 }
 
+// A title of only punctuation, spaces or symbols slugs to nothing; a bare "custom_" would be
+// a key the page's own loader refuses, so such a reminder is called "reminder".
 function newCustomKey(title) {
-  var base = "custom_" + customSlug(title);
+  var base = "custom_" + (customSlug(title) || "reminder");
   if (!findReminder(base)) return base;
   for (var n = 2; ; n++) {
     if (!findReminder(base + "_" + n)) return base + "_" + n;
@@ -1442,7 +1482,7 @@ async function saveCustomReminder() {
   var args = { name: key, title: title, subtitle: sub || t("ownReminderDefault"), interval: secs };
   customSavePending = true;
   try {
-    await invoke(editing ? "update_custom_reminder" : "add_custom_reminder", args);
+    await invokeChange(editing ? "update_custom_reminder" : "add_custom_reminder", args);
   } catch (e) {
     // The form stays open with what the user typed; nothing changed.
     return;
@@ -1473,8 +1513,12 @@ async function saveCustomReminder() {
 // after each change and every 30 s, whether now lies outside it.
 var WEEKDAY_KEYS = ["day.mon", "day.tue", "day.wed", "day.thu", "day.fri", "day.sat", "day.sun"];
 var SCHED_EVAL_MS = 30000;
-var schedule = { enabled: false, start: "09:00", end: "17:00", days: [true, true, true, true, true, true, true] };
+var schedule = defaultSchedule();
 var schedEvalInterval = null;
+
+function defaultSchedule() {
+  return { enabled: false, start: "09:00", end: "17:00", days: [true, true, true, true, true, true, true] };
+}
 
 // "HH:MM" -> [hour, minute] as decimal integers; a part that is not a number reads as 0.
 function schedParts(text) {
@@ -1530,7 +1574,7 @@ function bumpSched(which, part) {
 
 function persistSchedule() {
   const args = { enabled: schedule.enabled, start: schedule.start, end: schedule.end, days: schedule.days.slice() };
-  invoke("set_schedule", args).then(evalSchedule, evalSchedule);
+  invokeChange("set_schedule", args).then(evalSchedule, evalSchedule);
 }
 
 function scheduleInsideAt(now) {
@@ -1714,8 +1758,9 @@ function hidePreset(key) {
   }
 }
 
-function rolloverIfNewDay() {
-  const today = todayStr();
+// `now`: the clock as the caller read it, so one tick judges day and minute by the same time.
+function rolloverIfNewDay(now = new Date()) {
+  const today = localDateText(now);
   if (today === todayDateStr) return;
   todayDateStr = today;
   todayReminders = todayReminders.filter((it) => it.daily);
@@ -1724,10 +1769,13 @@ function rolloverIfNewDay() {
   renderTodayList();
 }
 
+// The clock is read once: a tick across midnight that saw the old day for the rollover must not
+// see 00:00 for the items, or yesterday's one-off at 00:00 would fire before it is dropped.
 async function checkTodayReminders() {
-  rolloverIfNewDay();
+  const clock = new Date();
+  rolloverIfNewDay(clock);
   if (!isActive) return;
-  const now = nowClockText(new Date());
+  const now = nowClockText(clock);
   for (;;) {
     const item = todayReminders.find((it) => !it.fired && it.time === now);
     if (!item) return;
@@ -1935,6 +1983,8 @@ function initTodayForm() {
   const text = document.getElementById("today-text");
   text.addEventListener("input", syncTodaySave);
   text.addEventListener("keydown", (ev) => {
+    // An Enter that ends an input method's composition is the method's, not a submit.
+    if (ev.isComposing) return;
     if (ev.key === "Enter") {
       ev.preventDefault();
       document.getElementById("today-save").click();
@@ -2396,7 +2446,9 @@ function gotoStep(i) {
     if (reducedMotion) scrollThenDraw();
     else tourDelay(TOUR_VIEW_WAIT_MS).then(scrollThenDraw);
   };
-  var shown = step.view === "progress" ? showProgress() : showCenter(step.view);
+  var shown = step.view === "progress" ? showProgress(function () {
+    return token === tourToken;
+  }) : showCenter(step.view);
   if (shown && typeof shown.then === "function") shown.then(afterView, afterView);
   else afterView();
 }
@@ -2697,9 +2749,14 @@ function applySavedReminders(saved) {
   });
 }
 
+// A stored key the page can use: "custom_" and at least one more character.
+function isUsableCustomKey(key) {
+  return isCustomKey(key) && key.length > "custom_".length;
+}
+
 function checkCustomRecord(c) {
   if (!isPlainObject(c)) badRecord("custom reminder");
-  if (typeof c.key !== "string" || !isCustomKey(c.key) || c.key.length <= "custom_".length) badRecord("custom key");
+  if (typeof c.key !== "string") badRecord("custom key");
   ["title", "subtitle"].forEach(function (field) {
     if (hasOwn(c, field) && c[field] !== null && typeof c[field] !== "string") badRecord("custom " + field);
   });
@@ -2707,12 +2764,18 @@ function checkCustomRecord(c) {
 }
 
 // Custom reminders in stored order, after the built-ins; the enabled ones join the active list.
+// An entry whose key the page cannot use (a bare "custom_", a built-in's key, "__proto__") is
+// left out alone, with one console line, so that it does not hide every other one.
 function applySavedCustoms(saved) {
   if (!hasOwn(saved, "custom_reminders")) return;
   var customs = saved.custom_reminders;
   if (!Array.isArray(customs)) badRecord("custom_reminders");
   customs.forEach(checkCustomRecord);
   customs.forEach(function (c) {
+    if (!isUsableCustomKey(c.key)) {
+      console.log("saved settings: skipped the custom reminder with the key " + JSON.stringify(drawnText(c.key)));
+      return;
+    }
     if (!findReminder(c.key)) {
       allReminders.push({
         key: c.key,
@@ -2752,6 +2815,67 @@ function loadSavedSettings() {
       redrawReminders();
     })
     .then(afterSavedSettings);
+}
+
+// The values the stored settings hold, back at the page's defaults, so that applying a record
+// afterwards shows exactly that record (the start run only ever adds to the defaults).
+function resetSavedView() {
+  initDefaultSettingValues();
+  ["setting-sound", "setting-darkmode", "setting-idle", "setting-fullscreen"].forEach(function (id) {
+    setSwitch(document.getElementById(id), false);
+  });
+  document.body.classList.remove("dark");
+  syncDependentRows();
+  schedule = defaultSchedule();
+  allReminders = allReminders.filter(function (entry) {
+    return !isCustomKey(entry.key);
+  });
+  activeKeys = defaultActive.slice();
+  defaultIntervals = Object.assign(Object.create(null), RECOMMENDED_INTERVALS);
+}
+
+// After a refused change: reads what the native side holds (the stored settings and the start
+// at sign-in) and draws that. A read-back that crossed a later change is asked again, so it
+// never draws over what the user did meanwhile.
+function resyncAfterRefusal() {
+  var sentBefore = changesSent;
+  var settings = invoke("get_saved_settings");
+  // A start at sign-in that cannot be asked for keeps its switch as it is.
+  var autostart = invoke("get_autostart").catch(function () {
+    return null;
+  });
+  return Promise.all([settings, autostart]).then(function (replies) {
+    if (sentBefore !== changesSent) return resyncAfterRefusal();
+    drawReadBack(replies[0]);
+    if (replies[1] === true || replies[1] === false) setSwitch(document.getElementById("setting-autostart"), replies[1]);
+    return undefined;
+  }, ignoreRejection);
+}
+
+// An empty reply means no stored settings: the native side runs on its defaults. A reply that
+// does not parse tells nothing, and the page stays as it is.
+function drawReadBack(reply) {
+  var saved = null;
+  if (reply !== "" && reply !== null && reply !== undefined) {
+    try {
+      saved = parseReplyJson(reply);
+    } catch (e) {
+      return;
+    }
+    if (!isPlainObject(saved)) return;
+  }
+  resetSavedView();
+  try {
+    if (saved) applySavedSettings(saved);
+  } catch (e) {
+    // As at start: what the steps before the bad one applied is shown.
+  }
+  reflectScheduleToggle();
+  setSchedTimeDisplay();
+  renderSchedDays();
+  redrawReminders();
+  if (editingKey !== null && !findReminder(editingKey)) closeCustomForm();
+  if (currentInfoKey !== null && isShown("info-overlay")) populateInfoCard(currentInfoKey);
 }
 
 function isOnboarded() {

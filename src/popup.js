@@ -41,6 +41,18 @@ function asText(value) {
   return value === undefined || value === null ? "" : String(value);
 }
 
+// The most characters of a title or subtitle the card lays out; a hand-edited settings file may
+// hold megabytes. The commands still get the whole text.
+var DRAWN_TEXT_MAX = 300;
+
+function drawnText(text) {
+  if (text.length <= DRAWN_TEXT_MAX) return text;
+  var end = DRAWN_TEXT_MAX;
+  var last = text.charCodeAt(end - 1);
+  if (last >= 0xd800 && last <= 0xdbff) end--;
+  return text.slice(0, end) + "\u2026";
+}
+
 function clearDotTimers() {
   dotTimers.forEach(function (id) {
     clearTimeout(id);
@@ -75,8 +87,8 @@ function showPopup(data) {
   popupEl("popup-mark").style.color = c.mark;
 
   // Titles may come from the user: always text, never markup.
-  popupEl("popup-title").textContent = asText(data && data.title);
-  popupEl("popup-sub").textContent = asText(data && data.subtitle);
+  popupEl("popup-title").textContent = drawnText(asText(data && data.title));
+  popupEl("popup-sub").textContent = drawnText(asText(data && data.subtitle));
 
   popupEl("skip-btn").title = t(data && data.type === "once" ? "popupSkipOnceTitle" : "popupSkipTitle");
 

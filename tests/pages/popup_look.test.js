@@ -232,3 +232,98 @@ test('the page loads under the content-security policy without errors', async ()
     await p.close();
   }
 });
+
+// Left edges of each character of an element's text, in text order.
+function charLefts(page, id) {
+  return page.evaluate((elId) => {
+    const node = document.getElementById(elId).firstChild;
+    const range = document.createRange();
+    const lefts = [];
+    for (let i = 0; i < node.length; i++) {
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      lefts.push(range.getBoundingClientRect().left);
+    }
+    return lefts;
+  }, id);
+}
+const increasing = (xs) => xs.every((x, i) => i === 0 || x > xs[i - 1]);
+
+test('a 40-character word wraps inside the card at every size; so does a 60-character subtitle', async () => {
+  const p = await env.open('popup.html');
+  try {
+    const titles = ['W'.repeat(40), 'Donaudampfschifffahrtsgesellschaftskapit', 'x'.repeat(39) + '\u{1F642}'];
+    for (const size of ['small', 'medium', 'large']) {
+      await p.page.setViewportSize(POPUP_SIZES[size]);
+      for (const title of titles) {
+        await showCard(p, { type: 'water', title, subtitle: 'm'.repeat(60), duration: 5000 }, { size });
+        const box = await p.page.evaluate(() => {
+          const r = (id) => document.getElementById(id).getBoundingClientRect();
+          const el = (id) => document.getElementById(id);
+          return {
+            card: r('popup').right,
+            title: r('popup-title').right,
+            close: r('skip-btn').left,
+            titleFits: el('popup-title').scrollWidth <= el('popup-title').clientWidth,
+            subFits: el('popup-sub').scrollWidth <= el('popup-sub').clientWidth,
+          };
+        });
+        const what = `${size}: ${title}`;
+        assert.ok(box.titleFits && box.subFits, `${what}: ${JSON.stringify(box)}`);
+        assert.ok(box.title <= box.card, what);
+        // The text (not its padding) stays clear of the close button.
+        const textRight = Math.max(...(await charLefts(p.page, 'popup-title')));
+        assert.ok(textRight < box.close, `${what}: ${textRight} >= ${box.close}`);
+      }
+    }
+  } finally {
+    await p.close();
+  }
+});
+
+test('a right-to-left title runs in its own direction and turns nothing else of the card around', async () => {
+  const p = await env.open('popup.html');
+  try {
+    const subtitle = 'Take a glass';
+    for (const title of ['\u05E9\u05EA\u05D4 \u05DE\u05D9\u05DD!', '\u200F\u05E9\u05EA\u05D4!', '\u202E\u05E9\u05EA\u05D4!',
+      '\u0627\u0634\u0631\u0628 \u0627\u0644\u0645\u0627\u0621!']) {
+      await showCard(p, { type: 'water', title, subtitle, duration: 5000 }, { size: 'medium' });
+      const what = JSON.stringify(title);
+      // The title's own end mark sits at its left end, where a right-to-left line ends.
+      const lefts = await charLefts(p.page, 'popup-title');
+      const bang = lefts[title.length - 1];
+      const letters = lefts.slice(0, -1).filter((_, i) => !/[\u200F\u202E ]/.test(title[i]));
+      assert.ok(letters.every((x) => bang < x), `${what}: ${lefts}`);
+      // The subtitle and the buttons read left to right, in their places.
+      assert.ok(increasing(await charLefts(p.page, 'popup-sub')), what);
+      assert.ok(increasing(await charLefts(p.page, 'snooze-btn')), what);
+      const place = await p.page.evaluate(() => {
+        const r = (id) => document.getElementById(id).getBoundingClientRect();
+        return { subLeft: r('popup-sub').left, bodyLeft: document.querySelector('.popup-body').getBoundingClientRect().left,
+          snoozeRight: r('snooze-btn').right, dotsLeft: r('d0').left, d6: r('d6').left };
+      });
+      assert.ok(place.dotsLeft < place.d6 && place.d6 < place.snoozeRight, what);
+      const subStart = (await charLefts(p.page, 'popup-sub'))[0];
+      assert.ok(subStart - place.bodyLeft < 20, `${what}: subtitle starts at the left`);
+    }
+  } finally {
+    await p.close();
+  }
+});
+
+test('a title or subtitle of megabytes is laid out cut; the snooze command still carries it whole', async () => {
+  const p = await env.open('popup.html');
+  try {
+    const title = 't'.repeat(299) + '\u{1F642}' + 'u'.repeat(1024 * 1024);
+    const subtitle = 's'.repeat(2 * 1024 * 1024);
+    await showCard(p, { type: 'custom_x', title, subtitle, duration: 5000 });
+    const shown = await p.page.evaluate(() => [document.getElementById('popup-title').textContent,
+      document.getElementById('popup-sub').textContent]);
+    assert.deepEqual(shown, ['t'.repeat(299) + '\u2026', 's'.repeat(300) + '\u2026']);
+    await p.page.click('#snooze-btn');
+    const call = await p.page.evaluate(() => window.__bridgeCalls.find((c) => c.name === 'snooze_popup'));
+    assert.deepEqual([call.args.title.length, call.args.subtitle.length], [title.length, subtitle.length]);
+  } finally {
+    await p.close();
+  }
+});

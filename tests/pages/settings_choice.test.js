@@ -31,14 +31,15 @@ test('interval labels and the chip stepping through the choices', async () => {
       assert.deepEqual(chip, from === 0 ? [2700, 'Every 45 min', 2700] : [to, label, to], `from ${expectFrom}`);
       assert.deepEqual(await commands(s), [['set_interval', { name: 'water', interval: from === 0 ? 2700 : to }]]);
     }
-    // A refused set_interval leaves the chip on the new value; nothing is redrawn or undone.
+    // A refused set_interval: the chip shows the stored interval again.
     await s.setReply('set_interval', { reject: 'bad' });
+    await s.setReply('get_saved_settings', JSON.stringify({ reminder_enabled: { ogen: true }, reminder_intervals: { ogen: 900 } }));
     await domClick(s.page, '#active-list .r-row[data-key="ogen"] .r-int');
     await settle(s.page);
     assert.deepEqual(await s.page.evaluate(() => {
       const c = document.querySelector('#active-list .r-row[data-key="ogen"] .r-int');
       return [c.dataset.secs, c.textContent, defaultIntervals.ogen];
-    }), ['1500', 'Every 25 min', 1500]);
+    }), ['900', 'Every 15 min', 900]);
     assert.deepEqual(s.errors, []);
   } finally {
     await s.close();
@@ -80,40 +81,33 @@ test('activating a built-in resets its interval and sends it before switching it
   }
 });
 
-test('a custom reminder is switched on alone; refusals stop where they stand without a redraw', async () => {
-  const s = await open();
+test('a custom reminder is switched on alone; a refusal stops there and the stored state is drawn', async () => {
+  const tea = (enabled) => JSON.stringify({
+    reminder_enabled: { water: true },
+    custom_reminders: [{ key: 'custom_tea', title: 'Tea', subtitle: '', interval: 900, enabled }],
+  });
+  const s = await open({ replies: { get_saved_settings: tea(false) } });
   try {
-    await s.page.evaluate(() => {
-      allReminders.push({ key: 'custom_tea', name: 'Tea', sub: '', color: '#D5A021', icon: 'sparkles' });
-      defaultIntervals.custom_tea = 900;
-      renderPool();
-    });
     await domClick(s.page, '#pool-grid .sticker[data-key="custom_tea"]');
     await settle(s.page);
     assert.deepEqual((await commands(s)).slice(0, 1), [['toggle_reminder', { name: 'custom_tea', enabled: true }]]);
     assert.equal(await s.page.evaluate(() => defaultIntervals.custom_tea), 900);
+    await s.setReply('get_saved_settings', tea(true));
 
-    // Refused set_interval: the key is in, toggle_reminder is not sent, nothing redrawn.
-    await clearCalls(s);
-    await s.setReply('set_interval', { reject: 'no' });
-    await domClick(s.page, '#pool-grid .sticker[data-key="nek"]');
-    await settle(s.page);
-    assert.deepEqual((await commands(s)).map(([n]) => n), ['set_interval']);
-    assert.ok(await s.page.evaluate(() => activeKeys.includes('nek')));
-    assert.ok(!(await drawn(s.page)).rows.includes('nek'), 'no redraw');
-
-    // Refused toggle_reminder: same, the key stays in.
-    await s.setReply('set_interval', null);
-    await s.setReply('toggle_reminder', { reject: 'no' });
-    await clearCalls(s);
-    await domClick(s.page, '#pool-grid .sticker[data-key="kaak"]');
-    await settle(s.page);
-    assert.deepEqual((await commands(s)).map(([n]) => n), ['set_interval', 'toggle_reminder']);
-    assert.ok(await s.page.evaluate(() => activeKeys.includes('kaak')));
-    assert.ok(!(await drawn(s.page)).rows.includes('kaak'));
-    // The next draw shows the page's state.
-    await s.page.evaluate(() => renderActiveList());
-    assert.ok((await drawn(s.page)).rows.includes('kaak'));
+    // Refused set_interval: toggle_reminder is not sent; the page reads the state back.
+    for (const [refused, key, sent] of [['set_interval', 'nek', ['set_interval']],
+      ['toggle_reminder', 'kaak', ['set_interval', 'toggle_reminder']]]) {
+      await s.setReply('set_interval', null);
+      await s.setReply(refused, { reject: 'no' });
+      await clearCalls(s);
+      await domClick(s.page, `#pool-grid .sticker[data-key="${key}"]`);
+      await settle(s.page);
+      const names = (await commands(s)).map(([n]) => n);
+      assert.deepEqual(names.slice(0, sent.length + 2), [...sent, 'get_saved_settings', 'get_autostart'], refused);
+      assert.deepEqual((await drawn(s.page)).rows, ['water', 'custom_tea'], refused);
+      assert.ok(!(await s.page.evaluate((k) => activeKeys.includes(k), key)), refused);
+      await s.setReply(refused, null);
+    }
     assert.deepEqual(s.errors, []);
   } finally {
     await s.close();
@@ -154,15 +148,12 @@ test('two quick clicks on remove switch off once, 300 ms later; the last removal
 });
 
 test('deleting an active custom reminder: row folds, sticker pops, lists change only after the native side agrees', async () => {
-  const s = await open();
+  const stored = JSON.stringify({
+    reminder_enabled: { water: true },
+    custom_reminders: [{ key: 'custom_tea', title: 'Tea', subtitle: '', interval: 900, enabled: true }],
+  });
+  const s = await open({ replies: { get_saved_settings: stored } });
   try {
-    await s.page.evaluate(() => {
-      allReminders.push({ key: 'custom_tea', name: 'Tea', sub: '', color: '#D5A021', icon: 'sparkles' });
-      defaultIntervals.custom_tea = 900;
-      activeKeys.push('custom_tea');
-      renderPool();
-      renderActiveList();
-    });
     await clearCalls(s);
     await s.setReply('remove_reminder', { reject: 'busy' });
     await domClick(s.page, '.sticker[data-key="custom_tea"] .sticker-del');
@@ -173,11 +164,11 @@ test('deleting an active custom reminder: row folds, sticker pops, lists change 
     assert.deepEqual(classes, [true, true]);
     await s.page.clock.runFor(180);
     await settle(s.page);
-    assert.deepEqual(await commands(s), [['remove_reminder', { name: 'custom_tea' }]]);
-    // Refused: catalogue and lists unchanged; the next draw brings sticker and row back.
+    assert.deepEqual((await commands(s)).slice(0, 3).map(([n]) => n), ['remove_reminder', 'get_saved_settings', 'get_autostart']);
+    // Refused: the stored state is read back and drawn, sticker and row with it.
     assert.ok(await s.page.evaluate(() => activeKeys.includes('custom_tea') && !!findReminder('custom_tea')));
-    await s.page.evaluate(() => { renderPool(); renderActiveList(); });
     assert.ok(await s.page.evaluate(() => !document.querySelector('.sticker[data-key="custom_tea"]').classList.contains('popping-out')));
+    assert.ok(await s.page.evaluate(() => !document.querySelector('.r-row[data-key="custom_tea"]').classList.contains('leaving')));
 
     await s.setReply('remove_reminder', null);
     await domClick(s.page, '.sticker[data-key="custom_tea"] .sticker-del');

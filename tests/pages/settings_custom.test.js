@@ -83,15 +83,21 @@ test('the key: lower case, one "_" per run of what is neither letter nor number,
   }
 });
 
-test('the same title again takes "_2", then "_3"; a punctuation-only title gives "custom_"; a freed key is reused', async (t) => {
+test('the same title again takes "_2", then "_3"; a title that slugs to nothing is a "reminder"; a freed key is reused', async (t) => {
   const s = await open(t);
-  for (const title of ['Telefoon wegleggen', 'telefoon WEGLEGGEN', 'Telefoon wegleggen!', '!!!', '???', 'water']) {
+  for (const title of ['Telefoon wegleggen', 'telefoon WEGLEGGEN', 'Telefoon wegleggen!', '!!!', '?!?', '🙂', 'Reminder',
+    ' - ', 'water']) {
     await addReminder(s, title);
   }
   assert.deepEqual((await addCalls(s)).map((a) => a.name), [
-    'custom_telefoon_wegleggen', 'custom_telefoon_wegleggen_2', 'custom_telefoon_wegleggen_3', 'custom_', 'custom__2',
-    'custom_water',
+    'custom_telefoon_wegleggen', 'custom_telefoon_wegleggen_2', 'custom_telefoon_wegleggen_3', 'custom_reminder',
+    'custom_reminder_2', 'custom_reminder_3', 'custom_reminder_4', 'custom_reminder_5', 'custom_water',
   ]);
+  // The titles stay as typed; only the key is made up.
+  assert.deepEqual((await addCalls(s)).slice(3, 6).map((a) => a.title), ['!!!', '?!?', '🙂']);
+  // Every key so made passes the page's own loader at the next start.
+  const keys = (await addCalls(s)).map((a) => a.name);
+  assert.ok(await s.page.evaluate((list) => list.every(isUsableCustomKey), keys));
   // Deleting frees its key for the next reminder of that title.
   await s.page.evaluate(() => deleteCustomReminder('custom_telefoon_wegleggen_2'));
   await settle(s);
@@ -321,4 +327,33 @@ test('texts at the field limits, with emoji, marks, right-to-left text, markup c
   assert.equal(drawn.row, title);
   assert.equal(drawn.markup, 0);
   assert.deepEqual(s.errors, []);
+});
+
+test('deleting the reminder whose edit form is open closes the form; deleting another one leaves it open', async (t) => {
+  const saved = JSON.stringify({
+    reminder_enabled: {},
+    custom_reminders: [
+      { key: 'custom_tea', title: 'Tea', subtitle: '', interval: 600, enabled: true },
+      { key: 'custom_plants', title: 'Plants', subtitle: '', interval: 600, enabled: false },
+    ],
+  });
+  // [reminder being edited, reminder deleted, form open afterwards]
+  const cases = [['custom_tea', 'custom_tea', false], ['custom_tea', 'custom_plants', true]];
+  for (const [edited, deleted, stays] of cases) {
+    const s = await open(t, { saved });
+    await s.page.waitForFunction(() => allReminders.some((r) => r.key === 'custom_plants'));
+    const press = (sel) => s.page.evaluate((x) => document.querySelector(x).click(), sel);
+    await press(`#pool-grid .sticker[data-key="${edited}"] .sticker-edit`);
+    await atRest(s);
+    await s.page.fill('#custom-title', 'Green tea');
+    await press(`#pool-grid .sticker[data-key="${deleted}"] .sticker-del`);
+    await s.page.waitForFunction((k) => !allReminders.some((r) => r.key === k), deleted);
+    const state = await s.page.evaluate(() => ({ open: customFormIsOpen(), editing: editingKey,
+      save: document.getElementById('custom-save').textContent }));
+    assert.deepEqual(state, stays ? { open: true, editing: edited, save: 'Save' } : { open: false, editing: null, save: 'Add' },
+      `${edited} edited, ${deleted} deleted`);
+    assert.deepEqual(await addCalls(s, 'update_custom_reminder'), []);
+    assert.deepEqual(s.errors, []);
+    await s.close();
+  }
 });

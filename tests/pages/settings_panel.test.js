@@ -158,7 +158,7 @@ test('the switches send their commands; dependent rows dim until their switch is
   assert.deepEqual(s.errors, []);
 });
 
-test('autostart: a true reply turns it on; a rejected change swaps back, other rejections keep the new state', async (t) => {
+test('autostart: a true reply turns it on; after a rejected change every switch shows the stored state again', async (t) => {
   for (const [reply, want] of [[true, 's-toggle on'], [false, 's-toggle off'], [{ reject: 'no' }, 's-toggle off'], ['yes', 's-toggle off']]) {
     const s = await open(t, { replies: { get_autostart: reply } });
     await s.page.waitForFunction(() => true);
@@ -173,8 +173,8 @@ test('autostart: a true reply turns it on; a rejected change swaps back, other r
   await s.page.click('#setting-sound');
   await s.page.click('#setting-idle');
   await s.page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-  assert.equal(await s.page.getAttribute('#setting-sound', 'class'), 's-toggle on', 'kept though rejected');
-  assert.equal(await s.page.getAttribute('#setting-idle', 'class'), 's-toggle on', 'kept though rejected');
+  assert.equal(await s.page.getAttribute('#setting-sound', 'class'), 's-toggle off', 'rejected: stored state');
+  assert.equal(await s.page.getAttribute('#setting-idle', 'class'), 's-toggle off', 'rejected: stored state');
   assert.deepEqual(s.errors, []);
 });
 
@@ -182,7 +182,7 @@ test('the dark theme follows the switch only after set_dark_mode replies', async
   const s = await open(t, { replies: { set_dark_mode: { reject: 'x' } } });
   await s.page.click('#setting-darkmode');
   await s.page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-  assert.equal(await s.page.getAttribute('#setting-darkmode', 'class'), 's-toggle on');
+  assert.equal(await s.page.getAttribute('#setting-darkmode', 'class'), 's-toggle off', 'rejected: stored state');
   assert.equal(await s.page.evaluate(() => document.body.classList.contains('dark')), false, 'rejected: old theme');
   await s.setReply('set_dark_mode', null);
   // A reply held back: the theme waits for it.
@@ -194,8 +194,7 @@ test('the dark theme follows the switch only after set_dark_mode replies', async
       return new Promise((resolve) => { window.__release = () => resolve(real(name, args)); });
     };
   });
-  await s.page.click('#setting-darkmode'); // off, still light
-  await s.page.click('#setting-darkmode'); // on again, reply held
+  await s.page.click('#setting-darkmode'); // on again (the refusal showed it off), reply held
   assert.equal(await s.page.evaluate(() => document.body.classList.contains('dark')), false, 'before the reply');
   await s.page.evaluate(() => window.__release());
   await s.page.waitForFunction(() => document.body.classList.contains('dark'));

@@ -202,13 +202,19 @@ test('the switch, time steps and day chips persist the schedule, then evaluate i
 test('a stored minute off the quarter-hour grid steps by 15 from where it is; a rejected send still evaluates', async () => {
   const h = await openWith({ enabled: true, start: '09:10', end: '17:00', days: ALL_DAYS });
   try {
-    await h.setReply('set_schedule', { reject: 'no' });
     await h.setReply('set_outside_active', { reject: 'no' });
     const before = (await callsOf(h, 'set_outside_active')).length;
     for (let i = 0; i < 4; i++) await h.page.click('#sched-start-m');
     await h.page.clock.runFor(10);
     assert.deepEqual((await callsOf(h, 'set_schedule')).map((c) => c.args.start), ['09:25', '09:40', '09:55', '09:10']);
     assert.equal((await callsOf(h, 'set_outside_active')).length, before + 4);
+    // A refused send is evaluated too, and the stored schedule (evaluated again) is drawn.
+    await h.setReply('set_schedule', { reject: 'no' });
+    await h.page.click('#sched-start-m');
+    await h.page.clock.runFor(10);
+    assert.equal((await callsOf(h, 'set_schedule')).pop().args.start, '09:25');
+    assert.equal((await callsOf(h, 'set_outside_active')).length, before + 6);
+    assert.equal(await h.page.textContent('#sched-start-m'), '10');
     assert.deepEqual(h.errors, []);
   } finally {
     await h.close();

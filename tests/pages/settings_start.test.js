@@ -285,3 +285,83 @@ test('a refused first event registration leaves the second one out', async () =>
     await s.close();
   }
 });
+
+// A stored key the page cannot use hides only its own entry: the others are drawn, and one
+// console line names the one left out.
+const BAD_CUSTOM_KEYS = ['custom_', 'water', 'tea', '__proto__', 'Custom_tea', ''];
+
+test('a stored custom reminder whose key the page cannot use is left out alone, with one console line', async () => {
+  for (const bad of BAD_CUSTOM_KEYS) {
+    const record = {
+      reminder_enabled: { nek: true },
+      reminder_intervals: { custom_b: 300 },
+      custom_reminders: [
+        { key: 'custom_a', title: 'First', interval: 600, enabled: true },
+        { key: bad, title: 'Hijack', subtitle: 'x', interval: 15, enabled: true },
+        { key: 'custom_b', title: 'Second', interval: 900, enabled: false },
+      ],
+    };
+    const s = await open({ replies: { get_saved_settings: JSON.stringify(record) } });
+    try {
+      const what = JSON.stringify(bad);
+      const d = await drawn(s.page);
+      assert.deepEqual(d.rows, ['nek', 'custom_a'], what);
+      assert.deepEqual(d.stickers, [...BUILT_IN, 'custom_a', 'custom_b'], what);
+      const names = await s.page.evaluate(() => [...document.querySelectorAll('#pool-grid .sticker-name')].map((e) => e.textContent));
+      assert.ok(!names.includes('Hijack'), what);
+      // A built-in keeps its own interval and name.
+      assert.deepEqual(await s.page.evaluate(() => [defaultIntervals.water, reminderName(findReminder('water'))]),
+        [1800, 'Drink water'], what);
+      assert.deepEqual(savedMessages(s), [], what);
+      const lines = s.consoleMessages.filter((m) => m.text.includes('skipped'));
+      assert.equal(lines.length, 1, what);
+      assert.ok(lines[0].text.includes(JSON.stringify(bad)), lines[0].text);
+      assert.deepEqual(s.errors, [], what);
+    } finally {
+      await s.close();
+    }
+  }
+});
+
+test('a stored title of megabytes is drawn cut, on a whole character; the catalogue keeps it whole', async () => {
+  // The cut falls inside the emoji's surrogate pair: the whole emoji goes.
+  const title = 'a'.repeat(299) + '\u{1F642}' + 'b'.repeat(2 * 1024 * 1024);
+  const sub = 'c'.repeat(299) + '\u{1F642}' + 'd'.repeat(1024 * 1024);
+  const day = '2026-03-05';
+  const record = {
+    reminder_enabled: {},
+    custom_reminders: [{ key: 'custom_long', title, subtitle: sub, interval: 600, enabled: true }],
+  };
+  const s = await open({
+    clock: true,
+    replies: {
+      get_saved_settings: JSON.stringify(record),
+      get_tracking: JSON.stringify({ today: day, days: { [day]: { done: { custom_long: 2 } } } }),
+    },
+  });
+  try {
+    await s.page.clock.setSystemTime(new Date(2026, 2, 5, 10, 0).getTime());
+    const cut = 'a'.repeat(299) + '\u2026';
+    const shown = await s.page.evaluate(() => ({
+      sticker: document.querySelector('.sticker[data-key="custom_long"] .sticker-name').textContent,
+      row: document.querySelector('.r-row[data-key="custom_long"] .r-name').textContent,
+      kept: findReminder('custom_long').name.length,
+      keptSub: findReminder('custom_long').sub.length,
+    }));
+    assert.deepEqual(shown, { sticker: cut, row: cut, kept: title.length, keptSub: sub.length });
+    // The progress view and the edit form draw it cut too.
+    await s.page.evaluate(() => showProgress());
+    await settle(s.page);
+    assert.equal(await s.page.textContent('#today-stats-list .stat-name'), cut);
+    await s.page.evaluate(() => openCustomForm('custom_long'));
+    assert.deepEqual(await s.page.evaluate(() => [document.getElementById('custom-title').value,
+      document.getElementById('custom-sub').value]), [cut, 'c'.repeat(299) + '\u2026']);
+    // A name that is short enough is drawn whole, and the cut helper never splits a pair.
+    assert.deepEqual(await s.page.evaluate(() => [drawnText('x'.repeat(300)).length, drawnText('x'.repeat(301)).length,
+      drawnText('x'.repeat(299) + '\u{1F642}').length, drawnText('x'.repeat(298) + '\u{1F642}y').slice(-3)]),
+    [300, 301, 300, '\u{1F642}\u2026']);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});

@@ -85,6 +85,64 @@ test('the checker across midnight, window hidden: the rollover runs before the c
   }
 });
 
+test('a tick that starts just before midnight reads the clock once: no 00:00 one-off of the old day fires', async () => {
+  const h = await openToday({
+    today: store([item('today_1', '00:00', 'Late one-off'), item('today_2', '00:00', 'Daily pills', { daily: true })]),
+  });
+  const { page } = h;
+  try {
+    await setRunning(page, true);
+    // The tick's first clock read is the old day's last millisecond; any later read is past midnight.
+    await page.evaluate(([before, after]) => {
+      const Real = Date;
+      let reads = 0;
+      window.Date = class extends Real {
+        constructor(...a) {
+          if (a.length) super(...a);
+          else super(reads++ === 0 ? before : after);
+        }
+        static now() { return reads++ === 0 ? before : after; }
+      };
+      checkTodayReminders();
+      window.Date = Real;
+    }, [ON_LOAD_DAY(23, 59, 59) + 999, NEXT_DAY(0, 0, 1)]);
+    await page.clock.runFor(10);
+    assert.deepEqual(await popups(h), [], 'nothing is due at 23:59');
+    // The next tick rolls the day over first: the one-off goes, the daily item fires.
+    await setWallClock(page, NEXT_DAY(0, 0, 20));
+    await page.evaluate(() => checkTodayReminders());
+    await page.clock.runFor(10);
+    assert.deepEqual(await popups(h), [{ title: 'Daily pills', subtitle: 'Every day' }]);
+    assert.deepEqual((await storedItems(page)).map((i) => i.id), ['today_2']);
+    assert.deepEqual(h.errors, []);
+  } finally {
+    await h.close();
+  }
+});
+
+test('Enter in the text field while an input method composes does not add; the Enter after it does', async () => {
+  const h = await openToday();
+  const { page } = h;
+  try {
+    await page.click('#today-add-btn');
+    await page.fill('#today-text', 'Call mum');
+    const press = (composing) => page.evaluate((c) => {
+      document.getElementById('today-text').dispatchEvent(new KeyboardEvent('keydown',
+        { key: 'Enter', isComposing: c, bubbles: true, cancelable: true }));
+    }, composing);
+    await press(true);
+    await page.clock.runFor(10);
+    assert.equal(await page.evaluate(() => todayReminders.length), 0);
+    assert.equal(await page.evaluate(() => document.getElementById('today-form').dataset.open), '1');
+    await press(false);
+    await page.clock.runFor(10);
+    assert.deepEqual(await page.evaluate(() => todayReminders.map((i) => i.text)), ['Call mum']);
+    assert.deepEqual(h.errors, []);
+  } finally {
+    await h.close();
+  }
+});
+
 test('items due in one minute fire in list order, once; a rejected popup ends the pass', async () => {
   const h = await openToday({
     today: store([item('today_1', '10:00', 'First'), item('today_2', '09:00', 'Other'), item('today_3', '10:00', 'Second')]),

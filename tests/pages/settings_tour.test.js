@@ -355,6 +355,36 @@ test('fast next-clicks across a view change draw only the last step', async () =
   }
 });
 
+test('Back while the progress data is still loading: step 8 stays drawn on the settings view', async () => {
+  const s = await openSettings(env, { storage: ONBOARDED, clock: true });
+  try {
+    await s.page.evaluate(() => { startTour(); gotoStep(7); });
+    await s.page.clock.runFor(1500);
+    assert.equal((await tourState(s.page)).step, '8/10');
+    // The statistics answer only when the test says so.
+    await s.page.evaluate(() => {
+      const real = window.__WEMPO__.invoke_command;
+      window.__releaseTracking = [];
+      window.__WEMPO__.invoke_command = (name, args) => {
+        if (name !== 'get_tracking') return real(name, args);
+        return new Promise((resolve) => window.__releaseTracking.push(() => resolve(real(name, args))));
+      };
+    });
+    await recordDrawnSteps(s.page);
+    await s.page.click('#tour-next');
+    await s.page.click('#tour-back');
+    await s.page.clock.runFor(1500);
+    await s.page.evaluate(() => window.__releaseTracking.forEach((go) => go()));
+    await s.page.clock.runFor(1500);
+    const st = await tourState(s.page);
+    assert.deepEqual([st.step, st.view, st.changing], ['8/10', 'settings', false]);
+    assert.deepEqual(await drawnSteps(s.page), ['8/10']);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
 test('the view change waits 320 ms before anything is measured', async () => {
   const s = await openSettings(env, { storage: ONBOARDED, clock: true });
   try {
