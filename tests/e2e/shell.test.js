@@ -115,7 +115,7 @@ test('windows, policy, bridge and shared storage', async () => {
     assert.match(served['/popup'].head, /<title>Wempo Popup<\/title>/);
     assert.equal(served['/no/such/page'].hash, served['/'].hash);
     const icons = served['/vendor/tabler/fonts/tabler-icons.woff2?v2.47.0'];
-    assert.equal(icons.size, fs.statSync(path.join(__dirname, '../../node_modules/@tabler/icons-webfont/fonts/tabler-icons.woff2')).size);
+    assert.equal(icons.size, fs.statSync(path.join(__dirname, '../../build/native/src/shell/qt/icons/fonts/tabler-icons.woff2')).size);
     const pj4 = served['/vendor/fonts/plus-jakarta-sans-400-latin.woff2'];
     const pj7 = served['/vendor/fonts/plus-jakarta-sans-700-latin.woff2'];
     assert.deepEqual([pj4.size, pj4.hash], [pj7.size, pj7.hash]);
