@@ -44,6 +44,12 @@ test('windows, policy, bridge and shared storage', async () => {
     assert.equal(popup.mapped, false);
     assert.deepEqual([popup.width, popup.height], [336, 106]);
 
+    // The popup's page starts loading only once the settings page has loaded.
+    const mainLoaded = await app.evaluate('main',
+      "performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventEnd");
+    const popupStarted = await app.evaluate('popup', 'performance.timeOrigin');
+    assert.ok(popupStarted >= mainLoaded - 1, `popup page started ${(mainLoaded - popupStarted).toFixed(0)} ms before the main page had loaded`);
+
     assert.equal(await app.evaluate('main', 'window.__WEMPO__.get_app_version()'), '1.0.0');
 
     const outcome = (label, expr) => app.evaluate(label,

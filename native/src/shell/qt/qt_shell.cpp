@@ -237,14 +237,19 @@ void QtShell::make_window(const WindowConfig& config) {
 
 // The pages load one after another, in the windows' order: the first window's
 // page (the settings page) has the shared renderer to itself until it has
-// loaded, and draws its first frame sooner.
+// loaded, and draws its first frame sooner. A page that takes longer than 2 s
+// holds up the next one no further.
 void QtShell::load_next_page() {
     while (!pages_to_load_.empty()) {
         auto [page, url] = pages_to_load_.front();
         pages_to_load_.erase(pages_to_load_.begin());
         if (!page) continue;
-        connect(page, &QWebEnginePage::loadFinished, this, &QtShell::load_next_page,
-                Qt::SingleShotConnection);
+        const int started = ++pages_started_;
+        auto next = [this, started] {
+            if (pages_started_ == started) load_next_page();
+        };
+        connect(page, &QWebEnginePage::loadFinished, this, next, Qt::SingleShotConnection);
+        QTimer::singleShot(std::chrono::seconds(2), this, next);
         page->load(QUrl(url));
         return;
     }

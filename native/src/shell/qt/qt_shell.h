@@ -125,6 +125,7 @@ private:
     QString bridge_source_;
     // The pages still to load, in the windows' order (main thread only).
     std::vector<std::pair<QPointer<QWebEnginePage>, QString>> pages_to_load_;
+    int pages_started_ = 0;
     std::string closing_window_;
     bool close_prevented_ = false;
     std::atomic<EntryHandle> next_handle_{1};
