@@ -55,6 +55,19 @@ function role(pid) {
 
 const mb = (kb) => (kb / 1024).toFixed(1);
 
+// Chromium and WebEngine processes outside wempo's tree: they share the engine's pages and
+// lower every PSS figure taken beside them.
+function othersOfTheKind(ours) {
+  let count = 0;
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || ours.includes(Number(entry))) continue;
+    let argv0 = '';
+    try { argv0 = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0]; } catch (_) { continue; }
+    if (/QtWebEngineProcess|chrom(e|ium)/i.test(argv0)) count++;
+  }
+  return count;
+}
+
 async function report(app, state) {
   const pids = await app.pids();
   const rows = pids.map((pid) => ({ pid, role: role(pid), ...rollup(pid) }));
@@ -78,8 +91,10 @@ async function report(app, state) {
   const dom = await page.Memory.getDOMCounters();
   console.log(`settings page: V8 heap ${mb(heap.usedSize / 1024)} of ${mb(heap.totalSize / 1024)} MB, ` +
     `${dom.nodes} DOM nodes, ${dom.documents} documents, ${dom.jsEventListeners} listeners`);
+  const others = othersOfTheKind(pids);
   console.log(`whole-tree PSS, window ${state}: ${mb(sum('Pss'))} MB (target <= ${TARGETS[state]} MB); ` +
-    `USS ${mb(sum('Uss'))} MB; anonymous ${mb(sum('Anonymous'))} MB`);
+    `USS ${mb(sum('Uss'))} MB; anonymous ${mb(sum('Anonymous'))} MB` +
+    (others ? ` -- ${others} other Chromium or WebEngine processes running: PSS and USS read low` : ''));
 }
 
 (async () => {
