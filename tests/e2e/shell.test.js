@@ -44,6 +44,12 @@ test('windows, policy, bridge and shared storage', async () => {
     assert.equal(popup.mapped, false);
     assert.deepEqual([popup.width, popup.height], [336, 106]);
 
+    // The popup's page starts loading only once the settings page has loaded.
+    const mainLoaded = await app.evaluate('main',
+      "performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventEnd");
+    const popupStarted = await app.evaluate('popup', 'performance.timeOrigin');
+    assert.ok(popupStarted >= mainLoaded - 1, `popup page started ${(mainLoaded - popupStarted).toFixed(0)} ms before the main page had loaded`);
+
     assert.equal(await app.evaluate('main', 'window.__WEMPO__.get_app_version()'), '1.0.0');
 
     const outcome = (label, expr) => app.evaluate(label,
@@ -115,7 +121,7 @@ test('windows, policy, bridge and shared storage', async () => {
     assert.match(served['/popup'].head, /<title>Wempo Popup<\/title>/);
     assert.equal(served['/no/such/page'].hash, served['/'].hash);
     const icons = served['/vendor/tabler/fonts/tabler-icons.woff2?v2.47.0'];
-    assert.equal(icons.size, fs.statSync(path.join(__dirname, '../../node_modules/@tabler/icons-webfont/fonts/tabler-icons.woff2')).size);
+    assert.equal(icons.size, fs.statSync(path.join(__dirname, '../../build/native/src/shell/qt/icons/fonts/tabler-icons.woff2')).size);
     const pj4 = served['/vendor/fonts/plus-jakarta-sans-400-latin.woff2'];
     const pj7 = served['/vendor/fonts/plus-jakarta-sans-700-latin.woff2'];
     assert.deepEqual([pj4.size, pj4.hash], [pj7.size, pj7.hash]);

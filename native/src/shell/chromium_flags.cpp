@@ -8,9 +8,14 @@ namespace {
 
 // Hidden pages keep their long timers on time (the settings page's checks
 // run every 30 and 60 s while its window is hidden); both pages share one
-// renderer process, which saves most of a second renderer's memory.
+// renderer process, which saves most of a second renderer's memory. The
+// engine's helpers that run without a sandbox (there are none in normal use:
+// the network service runs in the program) are started directly instead of
+// from a zygote of their own kept for them, which saves that process (about
+// 8 MB of its own) and its wait at start; the renderer keeps its sandbox.
 const char* const kDisabledFeatures = "IntensiveWakeUpThrottling";
-const char* const kSwitches[] = {"--renderer-process-limit=1", "--process-per-site"};
+const char* const kSwitches[] = {"--renderer-process-limit=1", "--process-per-site",
+                                 "--no-unsandboxed-zygote"};
 
 std::vector<std::string> split(const std::string& text) {
     std::vector<std::string> out;

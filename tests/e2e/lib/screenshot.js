@@ -19,14 +19,25 @@ async function showSettingsWindow(app) {
   }, { what: 'the settings window shown' });
 }
 
+// The icons in the settings page that the program's icon sheet has no rule for: they would
+// show as nothing. Each is given as its classes. (A bare "ti" is a place an icon is put later.)
+async function iconsWithoutRule(app) {
+  return app.evaluate('main', `[...document.querySelectorAll('.ti[class*="ti-"]')]
+    .filter((el) => !/^"\\S/.test(getComputedStyle(el, '::before').content))
+    .map((el) => el.className)`);
+}
+
 // Writes build/screenshots/NAME.png from the settings page as drawn in its window, once its
 // fonts are in and two frames have passed (so the last change is painted). Returns the path.
+// Fails when an icon in the page has no rule in the icon sheet, before writing anything.
 async function screenshot(app, name, { settle = 400 } = {}) {
   if (!/^[\w.-]+$/.test(name)) throw new Error(`bad screenshot name ${name}`);
   await showSettingsWindow(app);
   await app.evaluate('main', `document.fonts.ready.then(() => new Promise((r) =>
     requestAnimationFrame(() => requestAnimationFrame(() => r(true)))))`);
   if (settle > 0) await new Promise((r) => setTimeout(r, settle));
+  const blank = await iconsWithoutRule(app);
+  if (blank.length) throw new Error(`${name}: icons the icon sheet lacks: ${blank.join(', ')}`);
   const client = await app.cdp('main');
   const { data } = await client.Page.captureScreenshot({ format: 'png' });
   fs.mkdirSync(DIR, { recursive: true });
@@ -35,4 +46,4 @@ async function screenshot(app, name, { settle = 400 } = {}) {
   return file;
 }
 
-module.exports = { screenshot, showSettingsWindow, SCREENSHOT_DIR: DIR };
+module.exports = { screenshot, showSettingsWindow, iconsWithoutRule, SCREENSHOT_DIR: DIR };

@@ -86,14 +86,21 @@ TEST(ChromiumFlags, AddOursWithoutLosingTheEnvironments) {
         const char* merged;
     };
     const Case cases[] = {
-        {"", "--disable-features=IntensiveWakeUpThrottling --renderer-process-limit=1 --process-per-site"},
+        {"",
+         "--disable-features=IntensiveWakeUpThrottling --renderer-process-limit=1 --process-per-site "
+         "--no-unsandboxed-zygote"},
         {"--disable-gpu",
          "--disable-gpu --disable-features=IntensiveWakeUpThrottling --renderer-process-limit=1 "
-         "--process-per-site"},
+         "--process-per-site --no-unsandboxed-zygote"},
         {"--disable-features=Foo --renderer-process-limit=3",
-         "--disable-features=Foo,IntensiveWakeUpThrottling --renderer-process-limit=3 --process-per-site"},
+         "--disable-features=Foo,IntensiveWakeUpThrottling --renderer-process-limit=3 --process-per-site "
+         "--no-unsandboxed-zygote"},
         {"--disable-features=IntensiveWakeUpThrottling --process-per-site --renderer-process-limit=1",
-         "--disable-features=IntensiveWakeUpThrottling --process-per-site --renderer-process-limit=1"},
+         "--disable-features=IntensiveWakeUpThrottling --process-per-site --renderer-process-limit=1 "
+         "--no-unsandboxed-zygote"},
+        {"--no-unsandboxed-zygote --disable-gpu",
+         "--no-unsandboxed-zygote --disable-gpu --disable-features=IntensiveWakeUpThrottling "
+         "--renderer-process-limit=1 --process-per-site"},
     };
     for (const auto& c : cases) EXPECT_EQ(merge_chromium_flags(c.existing), c.merged) << c.existing;
 }

@@ -161,6 +161,7 @@ std::string QtShell::build(bool& handed_over) {
     for (const auto& config : context_.config.windows) {
         if (config.create_at_start) make_window(config);
     }
+    load_next_page();
     return {};
 }
 
@@ -230,8 +231,28 @@ void QtShell::make_window(const WindowConfig& config) {
 
     windows_[config.label] = w;
     bridges_.push_back(bridge);
-    page->load(QUrl(QString::fromStdString(app_origin() + "/" + config.page)));
+    pages_to_load_.emplace_back(page, QString::fromStdString(app_origin() + "/" + config.page));
     if (config.visible) w->show();
+}
+
+// The pages load one after another, in the windows' order: the first window's
+// page (the settings page) has the shared renderer to itself until it has
+// loaded, and draws its first frame sooner. A page that takes longer than 2 s
+// holds up the next one no further.
+void QtShell::load_next_page() {
+    while (!pages_to_load_.empty()) {
+        auto [page, url] = pages_to_load_.front();
+        pages_to_load_.erase(pages_to_load_.begin());
+        if (!page) continue;
+        const int started = ++pages_started_;
+        auto next = [this, started] {
+            if (pages_started_ == started) load_next_page();
+        };
+        connect(page, &QWebEnginePage::loadFinished, this, next, Qt::SingleShotConnection);
+        QTimer::singleShot(std::chrono::seconds(2), this, next);
+        page->load(QUrl(url));
+        return;
+    }
 }
 
 int QtShell::run_event_loop() {

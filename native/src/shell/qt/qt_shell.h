@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_context.h"
 #include "core/shell.h"
+#include "shell/app_context.h"
 #include "shell/qt/registrations.h"
 #include "shell/qt/updater.h"
 
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace wempo {
@@ -94,6 +95,7 @@ private:
 
     WebWindow* window(const std::string& label) const;
     void make_window(const WindowConfig& config);
+    void load_next_page();
     bool on_close_request(const std::string& label);
     void on_page_call(PageBridge& bridge, const PageCall& call);
     void on_shell_operation(PageBridge& bridge, const PageCall& call);
@@ -121,6 +123,9 @@ private:
     std::atomic<bool> torn_down_{false};
     std::vector<PageBridge*> bridges_;
     QString bridge_source_;
+    // The pages still to load, in the windows' order (main thread only).
+    std::vector<std::pair<QPointer<QWebEnginePage>, QString>> pages_to_load_;
+    int pages_started_ = 0;
     std::string closing_window_;
     bool close_prevented_ = false;
     std::atomic<EntryHandle> next_handle_{1};

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "shell/qt/main_thread.h"
 #include "shell/qt/qt_shell.h"
@@ -121,7 +122,10 @@ Created QtShell::create_tray_icon(const TrayIconSettings& settings) {
         e.tray = tray;
         e.settings = settings;
         entries_[handle] = e;
-        tray->show();
+        // Shown on the next turn of the event loop: registering with the
+        // desktop's tray waits on the session bus, and a window shown in
+        // the same start-up step should not wait for it.
+        QTimer::singleShot(0, tray, [tray] { tray->show(); });
     });
     return {handle, {}};
 }
