@@ -624,14 +624,102 @@ function setQuote() {
 function swapHomeState(running) {
   var btn = document.getElementById("start-btn");
   var prefix = document.getElementById("start-prefix");
+  var breathing = btn.classList.contains("active");
   btn.classList.add("swapping");
   prefix.classList.add("swapping");
   btn.classList.toggle("active", !!running);
+  if (running && !breathing) startBreathing();
   setTimeout(function () {
     setHomeTexts();
     btn.classList.remove("swapping");
     prefix.classList.remove("swapping");
   }, SWAP_MS);
+}
+
+// The running button's breathing ring grows and shrinks by whole device pixels. Its keyframes
+// stay paused and are moved on only when the ring reaches its next pixel: a running animation
+// would have the window draw and copy a frame 60 times a second for a ring that moves 3 px a
+// second at most. At every step the ring is exactly where the running keyframes would have it.
+var BREATH_DELAY_MS = 500;
+var BREATH_PERIOD_MS = 4000;
+var BREATH_RING_PX = 6;
+var breathStart = 0;
+var breathTimer = 0;
+var breathSteps = null;
+
+// The share of time at which CSS ease-in-out (cubic-bezier(0.42, 0, 0.58, 1)) reaches progress y.
+function easeInOutTimeAt(y) {
+  var lo = 0;
+  var hi = 1;
+  for (var i = 0; i < 40; i++) {
+    var m = (lo + hi) / 2;
+    if (3 * (1 - m) * m * m + m * m * m < y) lo = m;
+    else hi = m;
+  }
+  var u = (lo + hi) / 2;
+  return 3 * (1 - u) * (1 - u) * u * 0.42 + 3 * (1 - u) * u * u * 0.58 + u * u * u;
+}
+
+// The moments within one breath at which the ring reaches a whole device pixel, ascending;
+// the last is the breath's end.
+function breathStepTimes() {
+  var ratio = window.devicePixelRatio || 1;
+  if (breathSteps && breathSteps.ratio === ratio) return breathSteps.times;
+  var n = Math.max(1, Math.round(BREATH_RING_PX * ratio));
+  var half = BREATH_PERIOD_MS / 2;
+  var times = [];
+  for (var k = 1; k <= n; k++) times.push(half * easeInOutTimeAt(k / n));
+  for (var j = n - 1; j >= 0; j--) times.push(half + half * easeInOutTimeAt(1 - j / n));
+  breathSteps = { ratio: ratio, times: times };
+  return times;
+}
+
+// When step `k` of the breath is due, in ms since the class was set; step 0 is the rest look
+// before the first breath, and each breath has its own run of steps after it.
+function breathStepTime(k) {
+  var times = breathStepTimes();
+  if (k <= 0) return 0;
+  var i = k - 1;
+  return BREATH_DELAY_MS + Math.floor(i / times.length) * BREATH_PERIOD_MS + times[i % times.length];
+}
+
+// The last step due at `at` ms since the class was set.
+function breathStepAt(at) {
+  var times = breathStepTimes();
+  if (at < BREATH_DELAY_MS + times[0]) return 0;
+  var breaths = Math.floor((at - BREATH_DELAY_MS) / BREATH_PERIOD_MS);
+  var k = breaths * times.length;
+  while (breathStepTime(k + 1) <= at) k++;
+  return k;
+}
+
+function breathAnimation() {
+  var list = document.getElementById("start-btn").getAnimations({ subtree: true });
+  for (var i = 0; i < list.length; i++) if (list[i].animationName === "breathe") return list[i];
+  return null;
+}
+
+// Draws the ring at step `k` and waits for the next; stops while hidden or stopped.
+function breathStep(k) {
+  clearTimeout(breathTimer);
+  breathTimer = 0;
+  if (document.visibilityState === "hidden") return;
+  if (!document.getElementById("start-btn").classList.contains("active")) return;
+  var animation = breathAnimation();
+  if (animation) animation.currentTime = breathStepTime(k);
+  breathTimer = setTimeout(function () {
+    breathStep(k + 1);
+  }, Math.max(0, breathStepTime(k + 1) - (performance.now() - breathStart)));
+}
+
+function startBreathing() {
+  breathStart = performance.now();
+  breathStep(0);
+}
+
+// After the window was hidden: on from where the breath is now.
+function resumeBreathing() {
+  breathStep(breathStepAt(performance.now() - breathStart));
 }
 
 function countsOf(map) {
@@ -2919,7 +3007,11 @@ function askRunningState() {
   invoke("is_active").then(function (running) {
     if (running !== true) return;
     isActive = true;
-    document.getElementById("start-btn").classList.add("active");
+    var btn = document.getElementById("start-btn");
+    if (!btn.classList.contains("active")) {
+      btn.classList.add("active");
+      startBreathing();
+    }
     setHomeTexts();
   }, ignoreRejection);
 }
@@ -2952,6 +3044,7 @@ document.addEventListener("visibilitychange", function () {
   if (document.visibilityState === "hidden") return;
   syncTimers();
   refreshSnoozeIndicators();
+  resumeBreathing();
 });
 
 initNavigation();

@@ -336,6 +336,58 @@ test('the running button breathes by composited properties only: a ring that gro
   }
 });
 
+// The breathing ring's width on each side, in device pixels, from the layer's box and scale.
+const ringPx = (page) => page.evaluate(() => {
+  const btn = document.getElementById('start-btn');
+  const layer = getComputedStyle(btn, '::before');
+  const m = new DOMMatrix(layer.transform);
+  return devicePixelRatio * (parseFloat(layer.width) * m.a - btn.getBoundingClientRect().width) / 2;
+});
+
+test('the breath is drawn one whole device pixel at a time and waits, paused, in between; hidden it stops', async () => {
+  for (const scale of [1, 2]) {
+    const s = await open({ scale });
+    try {
+      await s.page.evaluate(() => { isActive = true; swapHomeState(true); });
+      const breath = () => s.page.evaluate(() => document.getElementById('start-btn').getAnimations({ subtree: true })
+        .filter((a) => a.animationName === 'breathe').map((a) => ({ state: a.playState, at: a.currentTime })));
+      // Every 20 ms through the wait and two breaths: the drawn ring and how often it changed.
+      const drawn = [];
+      const moves = [];
+      await s.page.clock.runFor(20);
+      let last = await ringPx(s.page);
+      assert.ok(Math.abs(last) < 0.1, `${scale}x: no ring while the button waits: ${last}`);
+      for (let t = 20; t < 8500; t += 20) {
+        await s.page.clock.runFor(20);
+        const px = await ringPx(s.page);
+        if (Math.abs(px - last) > 0.5) {
+          moves.push(px - last);
+          drawn.push(Math.round(px * 10) / 10 || 0);
+          last = px;
+        }
+      }
+      const n = 6 * scale;
+      const oneBreath = [...Array(n).keys()].map((k) => k + 1).concat([...Array(n).keys()].map((k) => n - 1 - k));
+      assert.deepEqual(drawn, oneBreath.concat(oneBreath), `${scale}x: whole pixels up to ${n} and back, twice`);
+      assert.ok(moves.every((d) => Math.abs(Math.abs(d) - 1) < 0.1), `${scale}x: one pixel a step: ${moves}`);
+      assert.deepEqual((await breath()).map((b) => b.state), ['paused'], 'no animation runs between the steps');
+
+      // Hidden, the breath stands still; shown again it goes on from where the breath is now.
+      await setVisibility(s.page, 'hidden');
+      const held = (await breath())[0].at;
+      await s.page.clock.runFor(3000);
+      assert.equal((await breath())[0].at, held, `${scale}x: hidden, nothing moves`);
+      await setVisibility(s.page, 'visible');
+      const at = (await breath())[0].at;
+      assert.ok(at > held + 2000 && at < held + 3100, `${scale}x: caught up to ${at} from ${held}`);
+      assert.ok(Number.isInteger(Math.round((await ringPx(s.page)) * 10) / 10), 'on a whole pixel');
+      assert.deepEqual(s.errors, []);
+    } finally {
+      await s.close();
+    }
+  }
+});
+
 test('a pressed start button moves 3 px down and sinks its edge to 1 px, stopped or running and breathing', async () => {
   for (const running of [false, true]) {
     const s = await open();
