@@ -51,7 +51,7 @@ function groupThreads(pgid) {
       const f = statFields(tstat);
       const count = (name) => Number((status.match(new RegExp(`^${name}:\\s+(\\d+)`, 'm')) || [0, 0])[1]);
       out.set(`${entry}/${tid}`, {
-        name: `${kind} ${tstat.slice(tstat.indexOf('(') + 1, tstat.lastIndexOf(')'))}`,
+        name: `${kind} ${tstat.slice(tstat.indexOf('(') + 1, tstat.lastIndexOf(')'))}${tid === entry ? ' (main)' : ''}`,
         ticks: Number(f[11]) + Number(f[12]),
         switches: count('voluntary_ctxt_switches') + count('nonvoluntary_ctxt_switches'),
       });
