@@ -8,9 +8,13 @@ namespace {
 
 // Hidden pages keep their long timers on time (the settings page's checks
 // run every 30 and 60 s while its window is hidden); both pages share one
-// renderer process, which saves most of a second renderer's memory.
+// renderer process, which saves most of a second renderer's memory. The
+// pages change a few small areas at a time (a ring's step, a button): one
+// raster thread draws them, where four were all woken for each change, and
+// the first page is drawn as fast.
 const char* const kDisabledFeatures = "IntensiveWakeUpThrottling";
-const char* const kSwitches[] = {"--renderer-process-limit=1", "--process-per-site"};
+const char* const kSwitches[] = {"--renderer-process-limit=1", "--process-per-site",
+                                 "--num-raster-threads=1"};
 
 std::vector<std::string> split(const std::string& text) {
     std::vector<std::string> out;
