@@ -6,6 +6,7 @@
 namespace wempo {
 namespace {
 
+// Its mutex is always taken alone, never under another lock.
 struct StartSignal {
     std::mutex mutex;
     std::condition_variable started;
