@@ -3,14 +3,14 @@
 #include <chrono>
 
 #include "core/data_files.h"
+#include "engine/start_signal.h"
 #include "engine/tray.h"
 #include "engine/tray_events.h"
 
 namespace wempo {
 
 void start_tivolo(Shell& shell, TivoloState& state) {
-    state.active->store(true);
-    state.restart_timers->store(true);
+    mark_reminders_started(state);
     refresh_tray(shell, state);
 }
 

@@ -11,7 +11,7 @@ PauseProbes platform_pause_probes() {
 
 void run_reminder_scheduler(Shell& shell, std::shared_ptr<TivoloState> state) {
     ReminderScheduler scheduler(shell, std::move(state), platform_pause_probes());
-    for (;;) scheduler.tick();
+    for (;;) scheduler.step();
 }
 
 void scheduler_thread_body(Shell& shell, std::shared_ptr<TivoloState> state) {

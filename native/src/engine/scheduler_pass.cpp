@@ -8,6 +8,7 @@
 
 #include "core/day_stats.h"
 #include "engine/popup_window.h"
+#include "engine/start_signal.h"
 
 namespace wempo {
 
@@ -48,6 +49,13 @@ ReminderScheduler::ReminderScheduler(Shell& shell, std::shared_ptr<TivoloState> 
 PassOutcome ReminderScheduler::tick() {
     clock_.sleep_for(Millis{1000});
     return pass();
+}
+
+PassOutcome ReminderScheduler::step() {
+    if (stopped_) wait_until_started(*state_);
+    const PassOutcome outcome = tick();
+    stopped_ = outcome == PassOutcome::Stopped;
+    return outcome;
 }
 
 bool ReminderScheduler::start_pending() const { return start_seen_ || state_->restart_timers->load(); }

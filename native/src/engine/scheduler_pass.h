@@ -62,6 +62,9 @@ public:
     PassOutcome tick();
     // One pass without the leading sleep.
     PassOutcome pass();
+    // The thread's loop body: a tick, except that after a pass that found
+    // reminders stopped it first waits for them to start.
+    PassOutcome step();
 
     const LastShown& last_shown() const { return last_shown_; }
 
@@ -82,6 +85,7 @@ private:
     // treats it as a start even before `restart_timers` is seen.
     bool saw_running_ = false;
     bool start_seen_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace wempo

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/main_window.h"
+#include "engine/start_signal.h"
 #include "engine/tray.h"
 #include "engine/tray_events.h"
 #include "engine/tray_handles.h"
@@ -92,8 +93,7 @@ std::string setup_app(Shell& shell, const std::shared_ptr<TivoloState>& schedule
 
     if (launched_by_autostart(shell.process_arguments())) {
         auto state = require_app_state(shell);
-        state->active->store(true);
-        state->restart_timers->store(true);
+        mark_reminders_started(*state);
         refresh_tray(shell, *state);
     } else {
         show_main_window(shell);

@@ -5,6 +5,7 @@
 
 #include "core/main_window.h"
 #include "engine/popup_queue.h"
+#include "engine/start_signal.h"
 #include "engine/tray.h"
 #include "engine/tray_handles.h"
 
@@ -39,9 +40,7 @@ void handle_tray_menu_event(Shell& shell, const std::string& id) {
         if (was_active) {
             stop_reminders(shell, *state);
         } else {
-            // `active` before `restart_timers`: the scheduler must see both together.
-            state->active->store(true);
-            state->restart_timers->store(true);
+            mark_reminders_started(*state);
             refresh_tray(shell, *state);
         }
         shell.emit_event("active-changed", !was_active);

@@ -12,10 +12,13 @@ namespace {
 // engine's helpers that run without a sandbox (there are none in normal use:
 // the network service runs in the program) are started directly instead of
 // from a zygote of their own kept for them, which saves that process (about
-// 8 MB of its own) and its wait at start; the renderer keeps its sandbox.
+// 8 MB of its own) and its wait at start; the renderer keeps its sandbox. The
+// pages change a few small areas at a time (a ring's step, a button): one
+// raster thread draws them, where four were all woken for each change, and
+// the first page is drawn as fast.
 const char* const kDisabledFeatures = "IntensiveWakeUpThrottling";
 const char* const kSwitches[] = {"--renderer-process-limit=1", "--process-per-site",
-                                 "--no-unsandboxed-zygote"};
+                                 "--no-unsandboxed-zygote", "--num-raster-threads=1"};
 
 std::vector<std::string> split(const std::string& text) {
     std::vector<std::string> out;

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "core/state.h"
 #include "engine/scheduler_pass.h"
+#include "engine/start_signal.h"
 #include "scheduler_test_fixture.h"
 
 namespace wempo {
@@ -236,6 +242,36 @@ TEST_F(Scheduler, AStopDropsTheDueSnoozedOncePopups) {
     EXPECT_EQ(rest[0].title, "C");
     EXPECT_EQ(s.tick(), PassOutcome::Stopped);
     EXPECT_FALSE(next_due().get().has_value());
+}
+
+TEST_F(Scheduler, WhileStoppedTheThreadWaitsForAStartInsteadOfPassingEverySecond) {
+    add("a", make_reminder(60));
+    auto s = make_scheduler();
+    std::mutex m;
+    std::vector<PassOutcome> outcomes;
+    std::atomic<bool> ended{false};
+    // The thread's loop, cut off after a pass that walks (or after many passes).
+    std::thread runner([&] {
+        for (int i = 0; i < 500; ++i) {
+            const PassOutcome o = s.step();
+            std::lock_guard<std::mutex> lock(m);
+            outcomes.push_back(o);
+            if (o == PassOutcome::Walked) break;
+        }
+        ended = true;
+    });
+    while (!waiting_for_start() && !ended) std::this_thread::yield();
+    const bool waited = waiting_for_start();
+    const std::uint64_t sleeps_while_stopped = shell.manual_clock.sleep_count();
+    mark_reminders_started(*state);
+    runner.join();
+
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(sleeps_while_stopped, 1u);  // the one pass that found reminders stopped
+    EXPECT_EQ(outcomes,
+              (std::vector<PassOutcome>{PassOutcome::Stopped, PassOutcome::Restarted, PassOutcome::Walked}));
+    EXPECT_TRUE(state->active->load());
+    EXPECT_FALSE(state->restart_timers->load());
 }
 
 TEST_F(Scheduler, PausedPassesPublishFullLengths) {

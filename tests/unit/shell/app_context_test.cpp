@@ -88,19 +88,20 @@ TEST(ChromiumFlags, AddOursWithoutLosingTheEnvironments) {
     const Case cases[] = {
         {"",
          "--disable-features=IntensiveWakeUpThrottling --renderer-process-limit=1 --process-per-site "
-         "--no-unsandboxed-zygote"},
+         "--no-unsandboxed-zygote --num-raster-threads=1"},
         {"--disable-gpu",
          "--disable-gpu --disable-features=IntensiveWakeUpThrottling --renderer-process-limit=1 "
+         "--process-per-site --no-unsandboxed-zygote --num-raster-threads=1"},
+        {"--disable-features=Foo --renderer-process-limit=3 --num-raster-threads=2",
+         "--disable-features=Foo,IntensiveWakeUpThrottling --renderer-process-limit=3 --num-raster-threads=2 "
          "--process-per-site --no-unsandboxed-zygote"},
-        {"--disable-features=Foo --renderer-process-limit=3",
-         "--disable-features=Foo,IntensiveWakeUpThrottling --renderer-process-limit=3 --process-per-site "
-         "--no-unsandboxed-zygote"},
-        {"--disable-features=IntensiveWakeUpThrottling --process-per-site --renderer-process-limit=1",
+        {"--disable-features=IntensiveWakeUpThrottling --process-per-site --renderer-process-limit=1 "
+         "--num-raster-threads=1",
          "--disable-features=IntensiveWakeUpThrottling --process-per-site --renderer-process-limit=1 "
-         "--no-unsandboxed-zygote"},
+         "--num-raster-threads=1 --no-unsandboxed-zygote"},
         {"--no-unsandboxed-zygote --disable-gpu",
          "--no-unsandboxed-zygote --disable-gpu --disable-features=IntensiveWakeUpThrottling "
-         "--renderer-process-limit=1 --process-per-site"},
+         "--renderer-process-limit=1 --process-per-site --num-raster-threads=1"},
     };
     for (const auto& c : cases) EXPECT_EQ(merge_chromium_flags(c.existing), c.merged) << c.existing;
 }

@@ -130,6 +130,12 @@ private:
     bool close_prevented_ = false;
     std::atomic<EntryHandle> next_handle_{1};
     std::map<EntryHandle, Entry> entries_;  // main thread only
+    // The texts the menu items and tray icons show, for the refresher thread:
+    // a text already shown needs no wait for the main thread.
+    std::mutex shown_texts_mutex_;
+    std::map<EntryHandle, std::string> shown_texts_;
+    bool already_shown(EntryHandle entry, const std::string& text);
+    void remember_shown(EntryHandle entry, const std::string& text);
 };
 
 }  // namespace wempo

@@ -145,6 +145,10 @@ void QtShell::release_entry(EntryHandle handle) {
         if (it == entries_.end()) return;
         Entry e = it->second;
         entries_.erase(it);
+        {
+            std::lock_guard<std::mutex> lock(shown_texts_mutex_);
+            shown_texts_.erase(handle);
+        }
         if (e.tray) {
             e.tray->hide();
             e.tray->deleteLater();
@@ -156,8 +160,20 @@ void QtShell::release_entry(EntryHandle handle) {
     });
 }
 
+bool QtShell::already_shown(EntryHandle entry, const std::string& text) {
+    std::lock_guard<std::mutex> lock(shown_texts_mutex_);
+    auto it = shown_texts_.find(entry);
+    return it != shown_texts_.end() && it->second == text;
+}
+
+void QtShell::remember_shown(EntryHandle entry, const std::string& text) {
+    std::lock_guard<std::mutex> lock(shown_texts_mutex_);
+    shown_texts_[entry] = text;
+}
+
 std::string QtShell::set_menu_item_text(EntryHandle item, const std::string& text) {
     if (!on_thread_of(this)) {
+        if (already_shown(item, text)) return {};
         // A caller on another thread waits for the change (it holds no lock
         // then), so its texts can never land after a newer refresh.
         std::string error;
@@ -167,11 +183,13 @@ std::string QtShell::set_menu_item_text(EntryHandle item, const std::string& tex
     auto it = entries_.find(item);
     if (it == entries_.end() || !it->second.action) return "no such menu item";
     it->second.action->setText(plain_text(text));
+    remember_shown(item, text);
     return {};
 }
 
 std::string QtShell::set_tray_tooltip(EntryHandle tray, const std::string& text) {
     if (!on_thread_of(this)) {
+        if (already_shown(tray, text)) return {};
         // A caller on another thread waits for the change (it holds no lock
         // then), so its texts can never land after a newer refresh.
         std::string error;
@@ -180,7 +198,10 @@ std::string QtShell::set_tray_tooltip(EntryHandle tray, const std::string& text)
     }
     auto it = entries_.find(tray);
     if (it == entries_.end() || !it->second.tray) return "no such tray icon";
-    it->second.tray->setToolTip(QString::fromStdString(text));
+    // The tray host hears of every change: the same text again is not one.
+    const QString tip = QString::fromStdString(text);
+    if (it->second.tray->toolTip() != tip) it->second.tray->setToolTip(tip);
+    remember_shown(tray, text);
     return {};
 }
 
