@@ -847,6 +847,13 @@ function drawRings() {
       return;
     }
     setClass(rect, "no-anim", p < previous);
+    // The 0.25-s move goes by whole device pixels, as a linear move drawn at the screen's
+    // resolution would: one frame for each pixel instead of one for each display refresh.
+    var timing = pixels > 0 ? "steps(" + Math.max(1, Math.round(Math.abs(p - previous) * pixels)) + ", end)" : "";
+    if (rect.ringTiming !== timing) {
+      rect.ringTiming = timing;
+      rect.style.transitionTimingFunction = timing;
+    }
     rect.setAttribute("data-p", String(p));
     rect.style.strokeDashoffset = String(100 - 100 * p);
   });

@@ -252,6 +252,32 @@ test('rings: a step under one device pixel writes nothing and starts no transiti
   }
 });
 
+test('rings: a drawn step goes by whole device pixels through its 0.25 s; a new row fills linearly', async () => {
+  const stepsOf = (s) => s.page.evaluate(() => {
+    const rect = document.querySelector('#active-list .r-row[data-key="water"] .r-ring rect');
+    const m = /steps\((\d+)/.exec(getComputedStyle(rect).transitionTimingFunction);
+    return m ? Number(m[1]) : null;
+  });
+  for (const { scale, stepPx, want } of [
+    { scale: 1, stepPx: 3.2, want: 3 },
+    { scale: 2, stepPx: 0.7, want: 1 },
+    { scale: 2, stepPx: 2.6, want: 5 },
+  ]) {
+    const { s } = await halfRing(scale, stepPx);
+    try {
+      // A new row's fill from empty, drawn before its ring was measured, is the plain linear move.
+      assert.equal(await stepsOf(s), null, `${scale}x: fill from empty`);
+      const tick = await ringWatch(s, 'water');
+      const got = await tick();
+      assert.deepEqual(got.runs, ['stroke-dashoffset 250'], `${scale}x: the step animates`);
+      assert.equal(await stepsOf(s), want, `${scale}x: ${stepPx} CSS px a drawing`);
+      assert.deepEqual(s.errors, []);
+    } finally {
+      await s.close();
+    }
+  }
+});
+
 test('rings: full when the countdown ends, however small the last step; back to empty at once; a countdown held at its start writes nothing', async () => {
   const { s, countdown } = await halfRing(1, 0.7);
   try {
