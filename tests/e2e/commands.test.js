@@ -8,17 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo, waitFor, executable } = require('./lib/harness');
 const { watchPopups } = require('./lib/popup_probe');
-
-// Runs one command in the settings page; resolves to {ok, value} or {ok:false, error}.
-function invoke(app, name, args = {}) {
-  const call = `window.__WEMPO__.invoke_command(${JSON.stringify(name)}, ${JSON.stringify(args)})` +
-    '.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))';
-  return app.evaluate('main', call);
-}
-
-function readJson(file) {
-  try { return JSON.parse(fs.readFileSync(file, 'utf8')); } catch (_) { return null; }
-}
+const { invoke, readJson } = require('./lib/commands');
 
 test('commands round-trip with their reply kinds and effects', { timeout: 120000 }, async () => {
   const app = await startWempo({ tray: true });

@@ -8,19 +8,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo, waitFor } = require('./lib/harness');
 const { USUAL_FIELDS, settingsFile } = require('./lib/settings_file');
+const { invoke, readJson } = require('./lib/commands');
 
 // What start-up reads at most, in bytes.
 const READ_LIMIT = 16 * 1024 * 1024;
-
-function invoke(app, name, args = {}) {
-  const call = `window.__WEMPO__.invoke_command(${JSON.stringify(name)}, ${JSON.stringify(args)})` +
-    '.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))';
-  return app.evaluate('main', call);
-}
-
-function readJson(file) {
-  try { return JSON.parse(fs.readFileSync(file, 'utf8')); } catch (_) { return null; }
-}
 
 // The local date as the settings page reports it.
 function localDate(date = new Date()) {

@@ -9,10 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo, waitFor } = require('./lib/harness');
 const { watchPopups } = require('./lib/popup_probe');
-
-function readJson(file) {
-  try { return JSON.parse(fs.readFileSync(file, 'utf8')); } catch (_) { return null; }
-}
+const { readJson } = require('./lib/commands');
 
 const js = (v) => JSON.stringify(v);
 
