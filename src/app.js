@@ -861,6 +861,11 @@ function drawRings() {
 
 function startRingTimers() {
   setInterval(whenVisible(function () {
+    // Stopped reminders have no countdowns: nothing to ask the native side every second.
+    if (!isActive) {
+      timers = {};
+      return;
+    }
     syncTimers();
   }), 1000);
   setInterval(whenVisible(function () {

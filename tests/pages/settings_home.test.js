@@ -446,6 +446,27 @@ test('a pressed start button moves 3 px down and sinks its edge to 1 px, stopped
   }
 });
 
+test('while reminders are stopped the page asks for no countdowns; a start asks again within a second', async () => {
+  const s = await open({ replies: { is_active: false } });
+  try {
+    await s.setReply('get_timers', { water: [Date.now(), 1800000] });
+    await s.page.clock.runFor(1000);
+    await settle(s.page);
+    await clearCalls(s);
+    await s.page.clock.runFor(10000);
+    await settle(s.page);
+    assert.deepEqual(await callsOf(s, 'get_timers'), [], 'stopped: no get_timers');
+    assert.deepEqual(await s.page.evaluate(() => timers), {}, 'stopped: no countdowns kept');
+    await s.page.evaluate(() => { isActive = true; swapHomeState(true); });
+    await s.page.clock.runFor(1000);
+    await settle(s.page);
+    assert.equal((await callsOf(s, 'get_timers')).length, 1, 'running: asked again');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
 test('with the window hidden no display work is done; shown again it catches up at once', async () => {
   const s = await open({ replies: { is_active: true } });
   try {
