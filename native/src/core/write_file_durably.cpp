@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <string>
 #endif
 
 namespace wempo {
@@ -110,18 +109,10 @@ std::error_code follow_links(const std::filesystem::path& path, std::filesystem:
             return errno_code();
         }
         if (!S_ISLNK(st.st_mode)) return {};
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        for (;;) {
-            ssize_t n = ::readlink(end.c_str(), target.data(), target.size());
-            if (n < 0) return errno_code();
-            if (static_cast<std::size_t>(n) < target.size()) {
-                target.resize(static_cast<std::size_t>(n));
-                break;
-            }
-            target.resize(target.size() * 2);  // it changed since lstat
-        }
+        std::error_code error;
+        std::filesystem::path next = std::filesystem::read_symlink(end, error);
+        if (error) return error;
         // A relative link names a path from the folder the link is in.
-        std::filesystem::path next(target);
         end = next.is_absolute() ? next : end.parent_path() / next;
     }
     return std::make_error_code(std::errc::too_many_symbolic_link_levels);
