@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus openbox chromium minisign openssl util-linux
   # packages: CPack's .deb (dpkg-shlibdeps, file) and its checks
-  dpkg-dev file lintian desktop-file-utils appstream git
+  dpkg-dev file lintian desktop-file-utils appstream libxml2-utils git
   # the program's own images and sound
   imagemagick sox libsox-fmt-mp3
 )
