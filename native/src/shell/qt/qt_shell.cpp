@@ -207,6 +207,7 @@ void QtShell::make_window(const WindowConfig& config) {
     if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
     if (!config.focusable) flags |= Qt::WindowDoesNotAcceptFocus;
     w->setWindowFlags(flags);
+    if (config.skip_taskbar) w->keep_out_of_taskbar();
     if (config.transparent) w->setAttribute(Qt::WA_TranslucentBackground);
     // Not taking the focus when shown is not the same as never taking it: a
     // click may still focus the popup.
