@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <cstdint>
 #include <utility>
 
 #include "core/error_line.h"
@@ -13,9 +14,10 @@ WebWindow::WebWindow(std::string label, std::function<bool(const std::string&)> 
     : label_(std::move(label)), on_close_request_(std::move(on_close_request)) {}
 
 void WebWindow::setVisible(bool visible) {
-    // A tool window already has neither on Windows. On X11 the window manager
-    // drops the hints when the window is hidden, so they go on again before
-    // every show, while the window is still unmapped (Qt keeps them then).
+    // On Windows a tool window has no task-bar button to begin with. On X11
+    // the window manager drops the hints when the window is hidden, so they go
+    // on again before every show, while the window is still unmapped (Qt keeps
+    // them when it maps it).
 #if QT_CONFIG(xcb)
     if (visible && out_of_taskbar_ && !isVisible()) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
