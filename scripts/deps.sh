@@ -8,14 +8,14 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev
-  nlohmann-json3-dev libsodium-dev libxss-dev libx11-dev libxrandr-dev libdbus-1-dev
+  nlohmann-json3-dev libsodium-dev libxss-dev libx11-dev libxcb1-dev libxrandr-dev libdbus-1-dev
   # the icon font cut down to the pages' icons (pyftsubset; woff2 needs brotli)
   fonttools python3-fonttools python3-brotli
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus openbox chromium minisign openssl util-linux
   # packages: CPack's .deb (dpkg-shlibdeps, file) and its checks
-  dpkg-dev file lintian desktop-file-utils appstream git
+  dpkg-dev file lintian desktop-file-utils appstream libxml2-utils git
   # the program's own images and sound
   imagemagick sox libsox-fmt-mp3
 )

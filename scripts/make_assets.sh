@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the program's own images and sound: the window and bundle icons
+# Makes the program's own images and sound: the window, menu and bundle icons
 # (native/icons/), the logo and mark (src/assets/) and the popup sound
 # (src/audio/bubble.mp3). Needs ImageMagick and sox with MP3 support; the
 # outputs are committed, so a normal build does not run this.
@@ -12,16 +12,37 @@ blue='#1e88c8'
 deep='#0f5e96'
 png_opts=(-define png:exclude-chunks=date,time,tIME +set date:create +set date:modify -strip)
 
-# A water drop in a 256 box: round at the bottom, pointed at the top.
-drop='path "M 128,30 C 128,30 58,112 58,160 A 70,70 0 0 0 198,160 C 198,112 128,30 128,30 Z"'
-shine='path "M 96,164 A 34,34 0 0 0 122,196" '
+# The icon in a 256 box: a rounded square holding a water drop (round at the
+# bottom, pointed at the top) with its shine, a thin crescent. The same figures
+# make the PNGs (ImageMagick) and the scalable SVG.
+square=(8 8 247 247 56) # left, top, right, bottom, corner radius
+drop_path='M 128,30 C 128,30 58,112 58,160 A 70,70 0 0 0 198,160 C 198,112 128,30 128,30 Z'
+shine_path='M 96,164 A 34,34 0 0 0 122,196 L 96,164'
+shine_width=10
+drop="path \"$drop_path\""
+shine="path \"$shine_path\""
 
 icon_256() {
   convert -size 256x256 xc:none \
-    -fill "$blue" -draw "roundrectangle 8,8 247,247 56,56" \
+    -fill "$blue" -draw "roundrectangle ${square[0]},${square[1]} ${square[2]},${square[3]} ${square[4]},${square[4]}" \
     -fill white -draw "$drop" \
-    -fill none -stroke "$blue" -strokewidth 10 -draw "$shine" \
+    -fill none -stroke "$blue" -strokewidth "$shine_width" -draw "$shine" \
     "${png_opts[@]}" "PNG32:$1"
+}
+
+# ImageMagick's coordinates name pixel centres, an SVG's pixel corners: hence
+# the half-pixel shift.
+icon_svg() {
+  cat <<SVG
+<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <g transform="translate(0.5 0.5)">
+    <rect x="${square[0]}" y="${square[1]}" width="$((square[2] - square[0]))" height="$((square[3] - square[1]))" rx="${square[4]}" fill="$blue"/>
+    <path d="$drop_path" fill="#ffffff"/>
+    <path d="$shine_path" fill="none" stroke="$blue" stroke-width="$shine_width"/>
+  </g>
+</svg>
+SVG
 }
 
 icon_256 "$work/icon-256.png"
@@ -30,9 +51,12 @@ for s in 16 24 32 48 64 128; do
 done
 
 mkdir -p native/icons src/assets src/audio
-cp "$work/icon-32.png" native/icons/32x32.png
-cp "$work/icon-128.png" native/icons/128x128.png
+# The menu icon's sizes (the hicolor theme's), and the same artwork scalable.
+for s in 16 24 32 48 64 128; do
+  cp "$work/icon-$s.png" "native/icons/${s}x${s}.png"
+done
 convert "$work/icon-256.png" "${png_opts[@]}" "PNG32:native/icons/128x128@2x.png"
+icon_svg > native/icons/icon.svg
 # The application icon: six sizes, 16 to 256, each a 32-bit PNG.
 convert "$work/icon-16.png" "$work/icon-24.png" "$work/icon-32.png" "$work/icon-48.png" \
   "$work/icon-64.png" "$work/icon-256.png" -define icon:format=png native/icons/icon.ico

@@ -1,7 +1,9 @@
 // Texts of both pages in Dutch, English and Spanish, and the lookup that picks one in the
 // current language. Plain script: everything here is global in the page that loads it.
 //
-// Texts are plain text (no <, > or &), so a page may put them into markup as they are.
+// Texts are plain text (no <, > or &), so a page may put them into markup as they are. A text
+// that names the system is one entry per system ({ windows, linux }); the lookup picks the one
+// of the system the program is built for, as the shell's bridge names it.
 // Placeholders ({v}, {p}, {m}, {n}, {count}, {title}) appear once in their text; the caller
 // replaces the first occurrence.
 
@@ -48,7 +50,7 @@ var TRANSLATIONS = {
     "vol.medium": "Medium",
     "vol.loud": "Hard",
     behavior: "Gedrag",
-    autostart: "Autostart met Windows",
+    autostart: { windows: "Autostart met Windows", linux: "Automatisch starten bij inloggen" },
     pauseWhenAway: "Pauzeer bij afwezigheid",
     awayAfter: "Afwezig na",
     quietFullscreen: "Stil bij volledig scherm",
@@ -289,7 +291,7 @@ var TRANSLATIONS = {
     "vol.medium": "Medium",
     "vol.loud": "Loud",
     behavior: "Behavior",
-    autostart: "Start with Windows",
+    autostart: { windows: "Start with Windows", linux: "Start at login" },
     pauseWhenAway: "Pause when away",
     awayAfter: "Away after",
     quietFullscreen: "Quiet in fullscreen",
@@ -530,7 +532,7 @@ var TRANSLATIONS = {
     "vol.medium": "Medio",
     "vol.loud": "Alto",
     behavior: "Comportamiento",
-    autostart: "Iniciar con Windows",
+    autostart: { windows: "Iniciar con Windows", linux: "Iniciar al iniciar sesión" },
     pauseWhenAway: "Pausar al ausentarte",
     awayAfter: "Ausente tras",
     quietFullscreen: "Silencio en pantalla completa",
@@ -778,11 +780,21 @@ function i18nHasEntry(table, key) {
   return !!table && Object.prototype.hasOwnProperty.call(table, key);
 }
 
+// "linux" when the bridge says so; any other system reads the Windows texts.
+function i18nPlatform() {
+  var bridge = window.__WEMPO__;
+  return bridge && bridge.platform === "linux" ? "linux" : "windows";
+}
+
+function i18nText(entry) {
+  return typeof entry === "string" ? entry : entry[i18nPlatform()];
+}
+
 // Current language, then Dutch, then the key itself (callers test for the key to mean "no text").
 function t(key) {
   var own = TRANSLATIONS[currentLang];
-  if (i18nHasEntry(own, key)) return own[key];
-  if (i18nHasEntry(TRANSLATIONS.nl, key)) return TRANSLATIONS.nl[key];
+  if (i18nHasEntry(own, key)) return i18nText(own[key]);
+  if (i18nHasEntry(TRANSLATIONS.nl, key)) return i18nText(TRANSLATIONS.nl[key]);
   return key;
 }
 

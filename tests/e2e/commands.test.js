@@ -128,6 +128,10 @@ test('autostart on writes an entry that starts the program with --autostart; off
     const exec = text.split('\n').find((l) => l.startsWith('Exec='));
     assert.ok(exec.includes(fs.realpathSync(executable())) || exec.includes(executable()), exec);
     assert.match(exec, / --autostart$/);
+    // Sign-in runners skip an entry whose TryExec file is gone: it names the program Exec runs.
+    const tryExec = text.split('\n').find((l) => l.startsWith('TryExec='));
+    assert.ok(tryExec, text);
+    assert.equal(`Exec="${tryExec.slice('TryExec='.length)}" --autostart`, exec);
     assert.match(text, /^Type=Application$/m);
     assert.deepEqual(await invoke(app, 'get_autostart'), { ok: true, value: true });
 

@@ -1,8 +1,9 @@
 'use strict';
 // The settings panel and the custom reminder form in the real program: every row changed from
 // the page reaches settings.json and the next preview popup (its corner and size as X window
-// geometry, its dark look and its display time); a second start shows the stored values; a
-// reminder of the user's own is added, edited, fires as a real popup and is deleted.
+// geometry, its dark look and its display time); a second start shows the stored values; the
+// sign-in row names sign-in; a reminder of the user's own is added, edited, fires as a real
+// popup and is deleted.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -134,6 +135,29 @@ test('every row changed from the page reaches settings.json and the next preview
     assert.deepEqual(errors, []);
   } finally {
     await again.stop();
+  }
+});
+
+test('the sign-in row names sign-in on this Linux build, in Dutch, English and Spanish', { timeout: 90000 }, async () => {
+  const app = await startWempo();
+  try {
+    const errors = await freshPage(app, 'nl');
+    await click(app, '#nav-settings');
+    const label = () => app.evaluate('main', `document.querySelector('#sec-behavior [data-i18n="autostart"]').textContent`);
+    const rows = [
+      ['nl', 'Automatisch starten bij inloggen'],
+      ['en', 'Start at login'],
+      ['es', 'Iniciar al iniciar sesión'],
+    ];
+    for (const [lang, want] of rows) {
+      await app.waitFor(() => app.evaluate('main', `document.documentElement.lang === ${js(lang)}`), { what: lang });
+      assert.equal(await label(), want, lang);
+      await click(app, '#setting-language'); // nl -> en -> es -> nl
+    }
+    assert.equal(await app.evaluate('main', 'window.__WEMPO__.platform'), 'linux');
+    assert.deepEqual(errors, []);
+  } finally {
+    await app.stop();
   }
 });
 

@@ -1,6 +1,7 @@
 'use strict';
 // The tray end to end: the real program registers its icon with the tests'
-// own tray host; its menu starts reminders, sets do-not-disturb and quits.
+// own tray host; its menu starts reminders, sets do-not-disturb and quits; its
+// tooltip shows reminder titles as typed.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -92,6 +93,55 @@ test('quit while a popup is on screen ends the program with exit code 0', { time
     const { code, signal } = await Promise.race([
       app.exited, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 15000))]);
     assert.deepEqual({ code, signal }, { code: 0, signal: null }, app.output);
+  } finally {
+    await app.stop();
+  }
+});
+
+// A tooltip as a status-notifier host shows it: markup, whose entities stand for their
+// characters. Null when it holds markup of its own (a tag), which would show as formatting.
+function shownText(markup) {
+  if (/[<>]/.test(markup)) return null;
+  const named = { lt: '<', gt: '>', amp: '&', quot: '"', apos: "'" };
+  return markup.replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, (all, e) => {
+    if (e[0] === '#') return String.fromCodePoint(e[1] === 'x' || e[1] === 'X' ? parseInt(e.slice(2), 16) : Number(e.slice(1)));
+    return named[e] !== undefined ? named[e] : all;
+  });
+}
+
+test('reminder titles with markup show in the tooltip exactly as typed', { timeout: 120000 }, async () => {
+  const picture = '/usr/share/pixmaps/debian-logo.png';
+  const customs = [
+    { key: 'custom_big', title: '<h1>BIG</h1><font color=red>RED</font>', interval: 600 },
+    { key: 'custom_img', title: `<img src="file://${picture}"> & <b>bold</b>`, interval: 1200 },
+  ];
+  const file = JSON.parse(settingsFile({ fields: USUAL_FIELDS }));
+  file.custom_reminders = customs.map(({ key, title, interval }) => ({ key, title, subtitle: 'x', interval, enabled: true }));
+  for (const { key, interval } of customs) {
+    file.reminder_enabled[key] = true;
+    file.reminder_intervals[key] = interval;
+  }
+  const app = await startWempo({ tray: true, args: ['--autostart'], files: { 'settings.json': JSON.stringify(file) } });
+  try {
+    const tray = await trayReady(app);
+    // The tray refreshes every 20 s; a language change refreshes it at once.
+    const nextTooltip = async (what, ready) => waitFor(async () => {
+      await app.evaluate('main', 'window.__WEMPO__.invoke_command("set_language", { lang: "en" })');
+      const tip = await tray.tooltip();
+      return tip.includes('Next:') && ready(tip) && tip;
+    }, { timeout: 20000, interval: 500, what });
+
+    for (const [i, { key, title, interval }] of customs.entries()) {
+      const tip = await nextTooltip(`the tooltip naming ${key}`, (t) => i === 0 || !t.includes('BIG'));
+      const minutes = Math.floor(interval / 60) - 1;
+      assert.equal(shownText(tip), `Wempo \u2014 Next: ${title} in ${minutes} min`, tip);
+      if (i === 0) {
+        await app.evaluate('main', `window.__WEMPO__.invoke_command("toggle_reminder", { name: ${JSON.stringify(key)}, enabled: false })`);
+      }
+    }
+    // The menu keeps its own texts.
+    assert.deepEqual((await tray.labels()).filter(Boolean),
+                     ['Pause Wempo', 'Do not disturb', '30 min', '60 min', '120 min', 'Off', 'Open Wempo', 'Quit']);
   } finally {
     await app.stop();
   }

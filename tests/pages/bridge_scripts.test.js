@@ -95,6 +95,26 @@ test('calls made before the channel is ready wait, go to the shell in order once
   }
 });
 
+test('the bridge names the system the program is built for from the start, read-only, and sends nothing for it', async () => {
+  for (const platform of ['linux', 'windows']) {
+    const p = await env.open(undefined, { platform });
+    try {
+      const seen = () => p.page.evaluate(() => {
+        const bridge = window.__WEMPO__;
+        bridge.platform = 'changed';
+        return { platform: bridge.platform, listed: Object.keys(bridge).includes('platform') };
+      });
+      assert.deepEqual(await seen(), { platform, listed: true }, `${platform}, before the channel is ready`);
+      await p.ready();
+      assert.deepEqual(await seen(), { platform, listed: true }, `${platform}, once it is`);
+      assert.deepEqual(await p.requests(), []);
+      assert.deepEqual(p.errors, []);
+    } finally {
+      await p.close();
+    }
+  }
+});
+
 test('a refusal rejects with the shell\'s text as it stands, an answer that is not JSON is null, stray answers change nothing', async () => {
   // [ok, the shell's text, the call's outcome]
   const CASES = [
@@ -285,6 +305,7 @@ test('each addition attaches only to a core bridge, and a second core bridge add
         'invoke_command',
         'listen_event',
         'open_url',
+        'platform',
         'relaunch_app',
         'updater_check',
         'updater_download_and_install',

@@ -6,6 +6,8 @@ const { loadI18n } = require('./lib/load_i18n');
 const LANGS = ['nl', 'en', 'es'];
 const REMINDER_KEYS = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken', 'helderheid'];
 const STRUCTURED = ['dayblock', 'quotes'];
+// Texts that name the system: one text per system the program is built for.
+const BY_PLATFORM = ['autostart'];
 
 const { run } = loadI18n();
 const TR = run('TRANSLATIONS');
@@ -18,7 +20,7 @@ function allTexts(entry, where, out = []) {
   return out;
 }
 
-test('all languages hold the same keys: 172 plain texts and the two structured entries', () => {
+test('all languages hold the same keys: 172 plain texts (one of them per system) and the two structured entries', () => {
   assert.deepEqual(Object.keys(TR).sort(), [...LANGS].sort());
   const nlKeys = Object.keys(TR.nl).sort();
   for (const lang of LANGS) {
@@ -26,7 +28,12 @@ test('all languages hold the same keys: 172 plain texts and the two structured e
     const plain = Object.keys(TR[lang]).filter((k) => !STRUCTURED.includes(k));
     assert.equal(plain.length, 172, `plain texts of ${lang}`);
     for (const k of plain) {
-      assert.equal(typeof TR[lang][k], 'string', `${lang}.${k} is text`);
+      if (BY_PLATFORM.includes(k)) {
+        assert.deepEqual(Object.keys(TR[lang][k]).sort(), ['linux', 'windows'], `${lang}.${k} by system`);
+        for (const text of Object.values(TR[lang][k])) assert.equal(typeof text, 'string', `${lang}.${k} is text`);
+      } else {
+        assert.equal(typeof TR[lang][k], 'string', `${lang}.${k} is text`);
+      }
       assert.match(k, /^[a-z][A-Za-z0-9]*(\.[A-Za-z0-9-]+)*$/, `key ${k}`);
     }
     for (const s of STRUCTURED) assert.equal(typeof TR[lang][s], 'object', `${lang}.${s}`);
@@ -198,6 +205,35 @@ test('t falls back to Dutch, then to the key itself', () => {
   assert.equal(page.run('t("onlySpanish")'), 'onlySpanish', 'another language is never asked');
   assert.equal(page.run('t("onlyDutch")'), 'alleen Nederlands');
   assert.equal(page.run('t("remhow.ogen")'), TR.en['remhow.ogen']);
+});
+
+test('a text that names the system is the Linux one only when the bridge names Linux', () => {
+  const LABELS = {
+    linux: { nl: 'Automatisch starten bij inloggen', en: 'Start at login', es: 'Iniciar al iniciar sesión' },
+    windows: { nl: 'Autostart met Windows', en: 'Start with Windows', es: 'Iniciar con Windows' },
+  };
+  // [what the page's bridge is, whose texts it reads]
+  const cases = [
+    ['({ platform: "linux" })', 'linux'],
+    ['({ platform: "windows" })', 'windows'],
+    ['({ platform: "Linux" })', 'windows'],
+    ['({ platform: "darwin" })', 'windows'],
+    ['({})', 'windows'],
+    ['undefined', 'windows'],
+  ];
+  for (const [bridge, system] of cases) {
+    const page = loadI18n();
+    page.run(`window.__WEMPO__ = ${bridge};`);
+    for (const lang of LANGS) {
+      page.run(`setLang("${lang}")`);
+      assert.equal(page.run('t("autostart")'), LABELS[system][lang], `${bridge} ${lang}`);
+      assert.equal(page.run('t("behavior")'), TR[lang].behavior, 'a text for every system stays as it is');
+    }
+  }
+  // A language without its own entry falls back to the Dutch text of the same system.
+  const page = loadI18n({ wempo_lang: 'en' });
+  page.run('window.__WEMPO__ = { platform: "linux" }; delete TRANSLATIONS.en.autostart;');
+  assert.equal(page.run('t("autostart")'), LABELS.linux.nl);
 });
 
 test('quotes and day texts follow the language, Dutch when it has none', () => {

@@ -15,10 +15,11 @@ after(async () => {
 
 const ONBOARDED = { wempo_onboarded: '1' };
 
-async function open(t, { lang = 'en', saved = '', replies = {}, clock = false } = {}) {
+async function open(t, { lang = 'en', saved = '', replies = {}, clock = false, platform } = {}) {
   const s = await openSettings(pages, {
     storage: { ...ONBOARDED, wempo_lang: lang },
     clock,
+    platform,
     replies: { get_saved_settings: saved, ...replies },
   });
   t.after(() => s.close());
@@ -304,6 +305,26 @@ test('the language cycle nl → en → es → nl relabels the page, an open info
   }
   assert.deepEqual((await commandsNamed(s, 'set_language')).slice(-3), [{ lang: 'en' }, { lang: 'es' }, { lang: 'nl' }]);
   assert.deepEqual(s.errors, []);
+});
+
+test('the sign-in row names sign-in on Linux and Windows on Windows, in each language', async (t) => {
+  const LABELS = {
+    linux: { nl: 'Automatisch starten bij inloggen', en: 'Start at login', es: 'Iniciar al iniciar sesión' },
+    windows: { nl: 'Autostart met Windows', en: 'Start with Windows', es: 'Iniciar con Windows' },
+  };
+  for (const [platform, labels] of Object.entries(LABELS)) {
+    const s = await open(t, { lang: 'nl', platform });
+    const label = () => s.page.textContent('#sec-behavior [data-i18n="autostart"]');
+    assert.equal(await label(), labels.nl, `${platform} nl at start`);
+    for (const lang of ['en', 'es', 'nl']) {
+      await s.page.click('#setting-language');
+      await s.page.waitForFunction((l) => document.documentElement.lang === l, lang);
+      assert.equal(await label(), labels[lang], `${platform} ${lang}`);
+    }
+    // The other rows read the same on either system.
+    assert.equal(await s.page.textContent('#sec-behavior .sv-label'), 'Gedrag');
+    assert.deepEqual(s.errors, []);
+  }
 });
 
 test('a language change while editing shows the save label in the new language; a rejected set_language changes nothing else', async (t) => {

@@ -107,11 +107,20 @@ test('the .deb and .tar.gz install a menu entry, icons, AppStream data and a pro
     assert.ok(!program.includes('/') && fs.statSync(exe).mode & 0o111, `Exec=${entry.Exec} names bin/${program}`);
     assert.equal(entry.Icon, ID);
     assert.match(entry.Categories, /^([A-Za-z-]+;)+$/);
-    for (const size of [32, 128, 256]) {
-      const icon = path.join(usr, 'share', 'icons', 'hicolor', `${size}x${size}`, 'apps', `${entry.Icon}.png`);
+    // The icon theme's sizes, and the scalable icon: one SVG drawn in a square.
+    const hicolor = path.join(usr, 'share', 'icons', 'hicolor');
+    for (const size of [16, 24, 32, 48, 64, 128, 256]) {
+      const icon = path.join(hicolor, `${size}x${size}`, 'apps', `${entry.Icon}.png`);
       assert.ok(fs.existsSync(icon), `icon ${size}x${size}`);
       assert.deepEqual(pngSize(icon), [size, size], icon);
     }
+    const svg = path.join(hicolor, 'scalable', 'apps', `${entry.Icon}.svg`);
+    assert.ok(fs.existsSync(svg), 'the scalable icon');
+    const wellFormed = sh('xmllint', ['--noout', svg]);
+    assert.equal(wellFormed.code, 0, wellFormed.out);
+    assert.match(fs.readFileSync(svg, 'utf8'), /<svg [^>]*viewBox="0 0 256 256"/);
+    assert.deepEqual(fs.readdirSync(hicolor).sort(),
+                     ['128x128', '16x16', '24x24', '256x256', '32x32', '48x48', '64x64', 'scalable']);
 
     // The AppStream file.
     const metainfo = path.join(usr, 'share', 'metainfo', `${ID}.metainfo.xml`);
@@ -140,8 +149,9 @@ test('the .deb and .tar.gz install a menu entry, icons, AppStream data and a pro
       const auto = sh('desktop-file-validate', [autostart]);
       assert.equal(auto.code, 0, auto.out);
       assert.equal(auto.out.trim(), '', auto.out);
-      assert.deepEqual(execWords(desktopEntry(fs.readFileSync(autostart, 'utf8')).Exec),
-                       [fs.realpathSync(exe), '--autostart']);
+      const signIn = desktopEntry(fs.readFileSync(autostart, 'utf8'));
+      assert.deepEqual(execWords(signIn.Exec), [fs.realpathSync(exe), '--autostart']);
+      assert.equal(signIn.TryExec, fs.realpathSync(exe), 'TryExec names the program Exec runs');
       assert.equal(await call('get_autostart'), true);
 
       // Quit from the tray ends the program with code 0.

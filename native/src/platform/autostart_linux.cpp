@@ -72,11 +72,27 @@ std::optional<std::string> autostart_exec_line(const fs::path& executable, std::
     return value;
 }
 
+// The TryExec value: the same program as a plain path, escaped only for the
+// string-value level (no command line: no quotes, no doubled percent signs).
+// Sign-in runners skip the entry silently once that file is gone.
+std::string try_exec_value(const fs::path& executable) {
+    std::string value;
+    for (char c : executable.string()) {
+        if (c == '\\')
+            value += "\\\\";
+        else
+            value += c;
+    }
+    return value;
+}
+
+// `exec` is checked first, so the path holds no control character here.
 std::string entry_text(const AutostartEntry& entry, const std::string& exec) {
     std::string name;
     for (char c : entry.app_name)
         if (static_cast<unsigned char>(c) >= 0x20) name += c;
-    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n";
+    return "[Desktop Entry]\nType=Application\nName=" + name +
+           "\nTryExec=" + try_exec_value(entry.executable) + "\nExec=" + exec + "\n";
 }
 
 // Temporary file beside the target, flushed to disk, renamed over it.

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+struct xcb_connection_t;
+#endif
+
 namespace wempo::platform {
 
 // The user's roaming application-data folder; none when it cannot be found.
@@ -26,8 +30,8 @@ std::filesystem::path running_executable();
 
 // The entry that starts the program at sign-in with "--autostart".
 struct AutostartEntry {
-    std::string identifier;   // reverse-domain identifier of the program
-    std::string app_name;     // "Wempo"
+    std::string identifier;  // reverse-domain identifier of the program
+    std::string app_name;    // "Wempo"
     std::filesystem::path executable;
 };
 
@@ -36,6 +40,15 @@ std::string enable_autostart(const AutostartEntry& entry);
 std::string disable_autostart(const AutostartEntry& entry);
 // none when the query fails
 std::optional<bool> is_autostart_enabled(const AutostartEntry& entry);
+
+#ifndef _WIN32
+// Gives the top-level X11 `window`, made on `connection` and not mapped now,
+// no task-bar button and no pager entry once it is mapped (window managers
+// then leave it out of window switching too). A window manager forgets this
+// when the window is hidden, so it is asked for before every show. Empty on
+// success, else the error text. (On Windows a tool window has neither.)
+std::string keep_out_of_taskbar(xcb_connection_t* connection, std::uint32_t window);
+#endif
 
 // Whether this process still has a file open anywhere inside `folder`; none
 // where the system cannot tell.

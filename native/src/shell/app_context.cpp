@@ -79,6 +79,11 @@ AppContext build_app_context(AssetTable assets) {
     ctx.default_window_icon = WindowIcon{{":/wempo/icon/icon.ico"}};
     ctx.capabilities = build_capability_table();
     ctx.bridge_scripts = bridge_script_texts();
+#ifdef _WIN32
+    ctx.platform = "windows";
+#else
+    ctx.platform = "linux";
+#endif
     return ctx;
 }
 

@@ -75,6 +75,9 @@ struct AppContext {
     std::optional<WindowIcon> default_window_icon;
     CapabilityTable capabilities;
     std::vector<std::string> bridge_scripts;
+    // The system the program is built for, "linux" or "windows": the core
+    // bridge tells the pages, whose few system-specific texts depend on it.
+    std::string platform;
 };
 
 // The origin under which the shell serves the pages.

@@ -19,12 +19,16 @@ function bridgeScript(name) {
 // The web-channel client's one use by the core bridge: new QWebChannel(transport, ready).
 const CHANNEL_CLIENT = 'function QWebChannel(transport, ready) { transport.connect(ready); }';
 
-// The joined source, in the shell's form (see QtShell::start).
-function injectedSource(names) {
+// The joined source, in the shell's form (see QtShell::build), for a program built for
+// `platform`.
+function injectedSource(names, platform) {
   let source = '';
   for (const name of names) {
-    if (name === 'core') source += `(function () {\n${CHANNEL_CLIENT}\n${bridgeScript('core')}\n})();\n`;
-    else source += bridgeScript(name);
+    if (name === 'core') {
+      source += `(function (platform) {\n${CHANNEL_CLIENT}\n${bridgeScript('core')}\n})(${JSON.stringify(platform)});\n`;
+    } else {
+      source += bridgeScript(name);
+    }
   }
   return source;
 }
@@ -71,8 +75,9 @@ async function startBridgePages() {
   const contexts = new Set();
 
   // A blank page with the named bridge scripts, in that order (default: all, as the shell
-  // injects them). The channel is not ready until the test calls `ready()`.
-  async function open(names = ['core', ...ADDITIONS]) {
+  // injects them), of a program built for `platform`. The channel is not ready until the
+  // test calls `ready()`.
+  async function open(names = ['core', ...ADDITIONS], { platform = 'linux' } = {}) {
     const context = await browser.newContext();
     contexts.add(context);
     const page = await context.newPage();
@@ -82,7 +87,7 @@ async function startBridgePages() {
       route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>bridge</title>' }),
     );
     await page.addInitScript(installShellStandIn);
-    await page.addInitScript({ content: injectedSource(names) });
+    await page.addInitScript({ content: injectedSource(names, platform) });
     await page.goto(PAGE_URL);
     return {
       page,

@@ -76,18 +76,20 @@ function installSettingsBridge(config) {
       return answer('process:restart');
     },
   };
+  Object.defineProperty(window.__WEMPO__, 'platform', { value: config.platform, enumerable: true });
 }
 
 // Opens index.html; `replies` overrides DEFAULT_REPLIES, `storage` seeds local storage,
 // `clock` installs a controllable clock (see pages.js), `viewport` overrides the window size,
-// `scale` is the device pixel ratio.
-async function openSettings(pages, { replies = {}, storage = {}, clock = false, viewport = WINDOW, scale = 1 } = {}) {
+// `scale` is the device pixel ratio, `platform` the system the bridge names (as a Linux build's).
+async function openSettings(pages, { replies = {}, storage = {}, clock = false, viewport = WINDOW, scale = 1,
+                                     platform = 'linux' } = {}) {
   const handle = await pages.open('index.html', {
     viewport,
     scale,
     clock,
     storage,
-    bridge: { script: installSettingsBridge, arg: { defaults: DEFAULT_REPLIES, replies } },
+    bridge: { script: installSettingsBridge, arg: { defaults: DEFAULT_REPLIES, replies, platform } },
   });
   const { page } = handle;
   return Object.assign(handle, {

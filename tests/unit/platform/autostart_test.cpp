@@ -26,36 +26,44 @@ std::optional<std::string> slurp(const fs::path& p) {
     return s.str();
 }
 
-// The argument list a launcher reads from an Exec value: string-level escapes
-// first, then %% and the quoting rules.
-std::optional<std::vector<std::string>> launcher_arguments(const std::string& value) {
-    std::string unescaped;
+// A string value as a reader takes it: the string-level escapes undone.
+std::optional<std::string> string_value(const std::string& value) {
+    std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (value[i] != '\\') {
-            unescaped += value[i];
+            out += value[i];
             continue;
         }
         if (++i == value.size()) return std::nullopt;
         switch (value[i]) {
             case '\\':
-                unescaped += '\\';
+                out += '\\';
                 break;
             case 's':
-                unescaped += ' ';
+                out += ' ';
                 break;
             case 'n':
-                unescaped += '\n';
+                out += '\n';
                 break;
             case 't':
-                unescaped += '\t';
+                out += '\t';
                 break;
             case 'r':
-                unescaped += '\r';
+                out += '\r';
                 break;
             default:
                 return std::nullopt;
         }
     }
+    return out;
+}
+
+// The argument list a launcher reads from an Exec value: string-level escapes
+// first, then %% and the quoting rules.
+std::optional<std::vector<std::string>> launcher_arguments(const std::string& value) {
+    const std::optional<std::string> string = string_value(value);
+    if (!string) return std::nullopt;
+    const std::string& unescaped = *string;
     std::vector<std::string> args;
     std::string current;
     bool in_arg = false, quoted = false;
@@ -124,20 +132,25 @@ protected:
     std::optional<std::string> old_home, old_xdg;
 };
 
-std::optional<std::string> exec_value(const std::string& text) {
+// The raw value of `key` in an entry's text.
+std::optional<std::string> value_of(const std::string& text, const std::string& key) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("Exec=", 0) == 0) return line.substr(5);
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     return std::nullopt;
 }
+
+std::optional<std::string> exec_value(const std::string& text) { return value_of(text, "Exec"); }
 
 TEST_F(Autostart, OnWritesAnEntryThatRunsTheProgramWithAutostart) {
     EXPECT_EQ(is_autostart_enabled(entry()), false);
     EXPECT_EQ(enable_autostart(entry()), "");
     std::optional<std::string> text = slurp(file());
     ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(*text, "[Desktop Entry]\nType=Application\nName=Wempo\nExec=\"/usr/bin/wempo\" --autostart\n");
+    EXPECT_EQ(*text,
+              "[Desktop Entry]\nType=Application\nName=Wempo\nTryExec=/usr/bin/wempo\n"
+              "Exec=\"/usr/bin/wempo\" --autostart\n");
     EXPECT_EQ(is_autostart_enabled(entry()), true);
     EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator{}), 1)
         << "no temporary file is left";
@@ -149,7 +162,9 @@ TEST_F(Autostart, OnWritesAnEntryThatRunsTheProgramWithAutostart) {
     EXPECT_EQ(disable_autostart(entry()), "") << "switching off twice is fine";
 }
 
-TEST_F(Autostart, NoPathCanAddOrSplitArguments) {
+// TryExec names the same program as a plain path, so a sign-in runner skips
+// the entry once that program is gone.
+TEST_F(Autostart, NoPathCanAddOrSplitArgumentsAndTryExecNamesTheSameProgram) {
     const char* paths[] = {
         "/opt/my app/wempo",    "/tmp/a\"b/wempo",
         "/tmp/x\" --evil \"y",  "/tmp/$(touch pwned)/wempo",
@@ -162,6 +177,9 @@ TEST_F(Autostart, NoPathCanAddOrSplitArguments) {
         std::optional<std::string> exec = exec_value(slurp(file()).value_or(""));
         ASSERT_TRUE(exec.has_value()) << path;
         EXPECT_EQ(launcher_arguments(*exec), (std::vector<std::string>{path, "--autostart"})) << *exec;
+        std::optional<std::string> try_exec = value_of(slurp(file()).value_or(""), "TryExec");
+        ASSERT_TRUE(try_exec.has_value()) << path;
+        EXPECT_EQ(string_value(*try_exec), std::optional<std::string>(path)) << *try_exec;
         EXPECT_EQ(is_autostart_enabled(entry(path)), true) << path;
     }
 }

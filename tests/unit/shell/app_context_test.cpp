@@ -76,6 +76,12 @@ TEST(AppContext, IdentityPolicyAndSettings) {
     EXPECT_EQ(ctx.config.updater.public_key.size(), 152u);
     EXPECT_EQ(ctx.config.updater.windows_install_mode, "passive");
     EXPECT_EQ(ctx.bridge_scripts.size(), 5u);
+    // What the core bridge tells the pages of the system, for their system-specific texts.
+#ifdef _WIN32
+    EXPECT_EQ(ctx.platform, "windows");
+#else
+    EXPECT_EQ(ctx.platform, "linux");
+#endif
     // The table is moved in unchanged.
     EXPECT_EQ(ctx.assets.paths, (std::set<std::string>{"/index.html", "/popup.html"}));
 }

@@ -1,7 +1,9 @@
 // The core bridge: window.__WEMPO__ (invoke_command, listen_event, get_app_version) over the
-// web channel's `wempo` object; calls made before the channel is ready wait in a queue.
+// web channel's `wempo` object; calls made before the channel is ready wait in a queue. Its
+// `platform` ("linux", "windows") names the system the program is built for, at once.
 // The shell runs this file as the body of one function, right after qwebchannel.js: hence the
-// indent, `QWebChannel` in scope, and the `return` when a bridge is already there.
+// indent, `QWebChannel` in scope, the function's `platform` argument, and the `return` when a
+// bridge is already there.
 // The leading `//` lines of each bridge file are notes for its reader, left out of the program.
 
   if (window.__WEMPO__) return;
@@ -78,6 +80,7 @@
     },
     get_app_version: function () { return call('app:version'); }
   };
+  Object.defineProperty(api, 'platform', { value: platform, enumerable: true });
   Object.defineProperty(api, '__call', { value: call });
   Object.defineProperty(api, '__progress', {
     value: function (onEvent) {

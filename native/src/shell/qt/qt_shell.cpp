@@ -140,12 +140,15 @@ std::string QtShell::build(bool& handed_over) {
 
     QFile channel_client(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!channel_client.open(QIODevice::ReadOnly)) return "cannot read the web channel client library";
-    // The core bridge runs right after the channel client, in one scope with it.
-    QString bridge_source = QStringLiteral("(function () {\n") + QString::fromUtf8(channel_client.readAll()) +
-                            QStringLiteral("\n");
+    // The core bridge runs right after the channel client, in one scope with it,
+    // and is handed the system the program is built for.
+    QString bridge_source = QStringLiteral("(function (platform) {\n") +
+                            QString::fromUtf8(channel_client.readAll()) + QStringLiteral("\n");
     for (std::size_t i = 0; i < context_.bridge_scripts.size(); ++i) {
         bridge_source += QString::fromStdString(context_.bridge_scripts[i]);
-        if (i == 0) bridge_source += QStringLiteral("\n})();\n");
+        if (i == 0)
+            bridge_source +=
+                QStringLiteral("\n})(%1);\n").arg(QString::fromStdString(json_text(context_.platform)));
     }
     bridge_source_ = bridge_source;
 
@@ -204,6 +207,7 @@ void QtShell::make_window(const WindowConfig& config) {
     if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
     if (!config.focusable) flags |= Qt::WindowDoesNotAcceptFocus;
     w->setWindowFlags(flags);
+    if (config.skip_taskbar) w->keep_out_of_taskbar();
     if (config.transparent) w->setAttribute(Qt::WA_TranslucentBackground);
     // Not taking the focus when shown is not the same as never taking it: a
     // click may still focus the popup.

@@ -18,6 +18,7 @@
 #include "core/shell.h"
 #include "shell/app_context.h"
 #include "shell/qt/registrations.h"
+#include "shell/qt/tray_tooltip.h"
 #include "shell/qt/updater.h"
 
 class QAction;
@@ -91,6 +92,7 @@ private:
         QPointer<QMenu> menu;      // submenu or tray menu
         QPointer<QSystemTrayIcon> tray;
         TrayIconSettings settings;
+        TooltipForm tooltip_form = TooltipForm::Plain;
     };
 
     WebWindow* window(const std::string& label) const;

@@ -7,6 +7,7 @@
 
 #include "shell/qt/main_thread.h"
 #include "shell/qt/qt_shell.h"
+#include "shell/qt/tray_tooltip.h"
 
 namespace wempo {
 namespace {
@@ -89,10 +90,11 @@ Created QtShell::create_tray_icon(const TrayIconSettings& settings) {
     run_on(this, [this, handle, settings] {
         // Without a tray on this desktop the icon is made all the same and
         // simply stays invisible; that never stops the program.
+        const TooltipForm tooltip_form = tray_tooltip_form();
         auto* tray = new QSystemTrayIcon(this);
         if (auto it = entries_.find(settings.menu); it != entries_.end() && it->second.menu)
             tray->setContextMenu(it->second.menu);
-        tray->setToolTip(QString::fromStdString(settings.tooltip));
+        tray->setToolTip(tooltip_in_form(settings.tooltip, tooltip_form));
         if (settings.use_default_icon && !default_icon_.isNull()) tray->setIcon(default_icon_);
         connect(
             tray, &QSystemTrayIcon::activated, this,
@@ -121,6 +123,7 @@ Created QtShell::create_tray_icon(const TrayIconSettings& settings) {
         e.kind = Entry::Kind::TrayIcon;
         e.tray = tray;
         e.settings = settings;
+        e.tooltip_form = tooltip_form;
         entries_[handle] = e;
         // Shown on the next turn of the event loop: registering with the
         // desktop's tray waits on the session bus, and a window shown in
@@ -199,7 +202,7 @@ std::string QtShell::set_tray_tooltip(EntryHandle tray, const std::string& text)
     auto it = entries_.find(tray);
     if (it == entries_.end() || !it->second.tray) return "no such tray icon";
     // The tray host hears of every change: the same text again is not one.
-    const QString tip = QString::fromStdString(text);
+    const QString tip = tooltip_in_form(text, it->second.tooltip_form);
     if (it->second.tray->toolTip() != tip) it->second.tray->setToolTip(tip);
     remember_shown(tray, text);
     return {};

@@ -14,12 +14,18 @@ public:
     WebWindow(std::string label, std::function<bool(const std::string&)> on_close_request);
     const std::string& label() const { return label_; }
 
+    // From now on the window is shown with no task-bar button and no pager
+    // entry, which also keeps it out of window switching.
+    void keep_out_of_taskbar() { out_of_taskbar_ = true; }
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     std::string label_;
     std::function<bool(const std::string&)> on_close_request_;
+    bool out_of_taskbar_ = false;
 };
 
 }  // namespace wempo
