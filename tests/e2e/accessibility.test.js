@@ -68,7 +68,10 @@ test('a screen reader finds the windows, the start button and the switches by na
     assert.equal(title.role, 'label');
 
     // Quitting with the reader attached is clean.
-    await app._watcher.click('Quit');
+    const tray = app._watcher;
+    await app.waitFor(async () => tray.items().length > 0 && (await tray.labels()).includes('Quit'),
+                      { what: 'the tray menu' });
+    await tray.click('Quit');
     const { code } = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 15000))]);
     assert.equal(code, 0);
     const lines = app.output.split('\n').filter((l) => l.trim() && !DEBUGGING_LINES.test(l));
