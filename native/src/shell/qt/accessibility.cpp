@@ -32,7 +32,7 @@ private:
     static QList<QAccessibleInterface*> windows() {
         QList<QAccessibleInterface*> out;
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            // Menus come and go with their own events, as in the stock interface.
+            // Menus and the desktop are left out, as the stock interface does.
             if (window->type() == Qt::Popup || window->type() == Qt::Desktop) continue;
             QAccessibleInterface* root = window->accessibleRoot();
             if (root && root->object() && root->object()->isWidgetType()) out.append(root);
