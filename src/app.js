@@ -1284,9 +1284,11 @@ function stepLanguage() {
   return invokeChange("set_language", { lang: next }).catch(ignoreRejection).then(applyLanguage);
 }
 
+// A switch is named by its row's label, and tells a screen reader whether it is on.
 function setSwitch(el, on) {
   el.classList.toggle("on", on);
   el.classList.toggle("off", !on);
+  el.setAttribute("aria-checked", on ? "true" : "false");
 }
 
 function switchIsOn(id) {

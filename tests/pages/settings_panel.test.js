@@ -229,6 +229,56 @@ test('stored switches: dark, sound, away and full screen on; false, missing or w
   assert.equal(await off.page.getAttribute('#setting-sound', 'class'), 's-toggle off');
 });
 
+const SWITCHES = ['setting-sound', 'setting-autostart', 'setting-idle', 'setting-fullscreen', 'setting-schedule',
+                  'setting-darkmode'];
+
+// What a screen reader is given for each switch: found as a switch by its row's label, on or off.
+async function switchesAsRead(s) {
+  const out = [];
+  for (const id of SWITCHES) {
+    const label = (await s.page.textContent(`#${id}-name`)).trim();
+    const found = s.page.getByRole('switch', { name: label, exact: true });
+    out.push({ id, label, found: await found.evaluateAll((els) => els.map((el) => el.id)),
+               checked: await found.first().getAttribute('aria-checked'),
+               on: (await s.page.getAttribute(`#${id}`, 'class')) === 's-toggle on' });
+  }
+  return out;
+}
+
+test('each switch is a switch named by its row in every language, and says whether it is on', async (t) => {
+  const labels = {};
+  for (const lang of ['nl', 'en', 'es']) {
+    const s = await open(t, { lang, saved: JSON.stringify({ sound_enabled: true, dark_mode: true }),
+                              replies: { get_autostart: true, set_idle_pause: { reject: 'no' } } });
+    await s.page.waitForFunction(() => document.body.classList.contains('dark'));
+    await s.page.waitForFunction(() => document.getElementById('setting-autostart').classList.contains('on'));
+    const stored = await switchesAsRead(s);
+    for (const r of stored) {
+      assert.ok(r.label.length > 0, `${lang} ${r.id}: a label`);
+      assert.deepEqual(r.found, [r.id], `${lang}: "${r.label}" names ${r.id} alone`);
+    }
+    assert.deepEqual(stored.map((r) => r.checked),
+                     ['true', 'true', 'false', 'false', 'false', 'true'], `${lang}: the stored states`);
+    labels[lang] = stored.map((r) => r.label);
+
+    // A click turns a switch's state over; a refused change shows the stored states again.
+    await s.page.click('#setting-sound');
+    await s.page.click('#setting-fullscreen');
+    const clicked = await switchesAsRead(s);
+    assert.deepEqual(clicked.map((r) => r.checked), ['false', 'true', 'false', 'true', 'false', 'true'], lang);
+    for (const r of clicked) assert.equal(r.checked, String(r.on), `${lang} ${r.id}: the state read matches the look`);
+    await s.page.click('#setting-idle');
+    await s.page.waitForFunction(() => document.getElementById('setting-sound').classList.contains('on'));
+    const refused = await switchesAsRead(s);
+    assert.deepEqual(refused.map((r) => r.checked), ['true', 'true', 'false', 'false', 'false', 'true'], lang);
+    for (const r of refused) assert.equal(r.checked, String(r.on), `${lang} ${r.id}: the state read matches the look`);
+    assert.deepEqual(s.errors, []);
+    await s.close();
+  }
+  assert.notDeepEqual(labels.nl, labels.en, 'the names follow the language');
+  assert.notDeepEqual(labels.en, labels.es, 'the names follow the language');
+});
+
 test('the preview button sends test_popup, is disabled for 1500 ms, and ignores a rejection', async (t) => {
   for (const reply of [null, { reject: 'busy' }]) {
     const s = await open(t, { clock: true, replies: { test_popup: reply } });

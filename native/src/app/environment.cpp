@@ -35,6 +35,12 @@ EnvironmentChoices prepare_environment() {
     // machine without a GPU, a whole compiler) out of the process: about 80 MB.
     if (env("QT_QUICK_BACKEND").empty()) set_env("QT_QUICK_BACKEND", "software");
 #ifndef _WIN32
+    // The web engine gives its pages to assistive technology on Linux only when
+    // asked to by this variable. Even then it builds the pages' accessibility
+    // trees only while a screen reader (or another assistive tool) is there,
+    // so it costs nothing otherwise.
+    if (env("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY").empty())
+        set_env("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     if (env("QT_XCB_GL_INTEGRATION").empty()) {
         set_env("QT_XCB_GL_INTEGRATION", "none");
         choices.x11_gl_turned_off = true;

@@ -163,13 +163,29 @@ async function startWindowManager(env) {
   return proc;
 }
 
+// The accessibility bus as a desktop session has it: at-spi-bus-launcher on the
+// session bus, which starts the bus itself and, on demand, the registry; all of
+// them stay in the launcher's process group.
+async function startA11yBus(env, { screenReader = true } = {}) {
+  // eslint-disable-next-line global-require
+  const atspi = require('./atspi');
+  const on = screenReader ? '1' : '0';
+  const proc = spawnGroup(atspi.LAUNCHER, ['--launch-immediately', `--a11y=${on}`, `--screen-reader=${on}`],
+                          { stdio: 'ignore', env });
+  await waitFor(() => atspi.a11yBusAddress(env.DBUS_SESSION_BUS_ADDRESS),
+                { timeout: 10000, what: 'the accessibility bus' });
+  return proc;
+}
+
 // Options: exe (another wempo than the build's), args, files (into the data
 // folder), tray (a StatusNotifierWatcher on the bus), wm (openbox), env,
 // prepare(app) (runs before wempo starts), home (the HOME of an earlier app
 // stopped with keepHome: a restart on the same files; the caller removes it),
-// keepHome (stop() leaves HOME in place).
+// keepHome (stop() leaves HOME in place), a11y (an accessibility bus beside the session bus:
+// { screenReader: true } announces a screen reader on it, { screenReader: false } does not).
 async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = false, wm = false, env = {},
-                            prepare = null, waitForPages = true, home: reusedHome = null, keepHome = false } = {}) {
+                            prepare = null, waitForPages = true, home: reusedHome = null, keepHome = false,
+                            a11y = null } = {}) {
   const exe = otherExe || executable();
   if (!fs.existsSync(exe)) throw new Error(`wempo is not built: ${exe} (run scripts/build.sh)`);
 
@@ -186,7 +202,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
 
   const app = {
     home, dataDir, display: null, busAddress: null, proc: null, port: null, output: '',
-    _x: null, _bus: null, _watcher: null, _clients: new Map(), _stopped: false,
+    _x: null, _bus: null, _watcher: null, _a11y: null, _clients: new Map(), _stopped: false,
   };
 
   try {
@@ -209,6 +225,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       // eslint-disable-next-line global-require
       app._watcher = await require('./sni').startWatcher(app.busAddress);
     }
+    if (a11y) app._a11y = await startA11yBus({ ...baseEnv, DBUS_SESSION_BUS_ADDRESS: app.busAddress }, a11y);
     app.port = await freePort();
     const flags = ['--disable-gpu', env.QTWEBENGINE_CHROMIUM_FLAGS].filter(Boolean).join(' ');
     app.env = {
@@ -335,6 +352,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       if (app._watcher && typeof app._watcher.stop === 'function') {
         try { await app._watcher.stop(); } catch (_) { /* gone */ }
       }
+      await killGroup(app._a11y, 1000);
       await killGroup(app._bus && app._bus.proc, 1000);
       await killGroup(app._wm, 1000);
       await killGroup(app._x && app._x.proc, 1000);
@@ -357,6 +375,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
     if (app.stop) await app.stop();
     else {
       await killGroup(app.proc);
+      await killGroup(app._a11y, 500);
       await killGroup(app._bus && app._bus.proc, 500);
       await killGroup(app._wm, 500);
       await killGroup(app._x && app._x.proc, 500);

@@ -29,6 +29,7 @@
 #include "core/error_line.h"
 #include "platform/platform.h"
 #include "shell/capabilities.h"
+#include "shell/qt/accessibility.h"
 #include "shell/qt/app_page.h"
 #include "shell/qt/asset_scheme.h"
 #include "shell/qt/main_thread.h"
@@ -161,6 +162,7 @@ std::string QtShell::build(bool& handed_over) {
     scheme_handler_ = new AssetSchemeHandler(context_.assets, context_.config.security_policy, this);
     profile_->installUrlSchemeHandler(QByteArray(kAppScheme), scheme_handler_);
 
+    install_accessibility();
     for (const auto& config : context_.config.windows) {
         if (config.create_at_start) make_window(config);
     }

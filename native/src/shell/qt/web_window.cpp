@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QVBoxLayout>
 #include <cstdint>
 #include <utility>
 
@@ -11,7 +12,16 @@
 namespace wempo {
 
 WebWindow::WebWindow(std::string label, std::function<bool(const std::string&)> on_close_request)
-    : label_(std::move(label)), on_close_request_(std::move(on_close_request)) {}
+    : label_(std::move(label)),
+      on_close_request_(std::move(on_close_request)),
+      view_(new QWebEngineView(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+    // The keyboard focus that the window takes goes on to the page.
+    setFocusProxy(view_);
+}
 
 void WebWindow::setVisible(bool visible) {
     // On Windows a tool window has no task-bar button to begin with. On X11
@@ -28,7 +38,7 @@ void WebWindow::setVisible(bool visible) {
         }
     }
 #endif
-    QWebEngineView::setVisible(visible);
+    QWidget::setVisible(visible);
 }
 
 void WebWindow::closeEvent(QCloseEvent* event) {
