@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -100,7 +101,8 @@ TEST_F(RelaunchWatch, ACopyThatClaimsTheKeptTreeEndsTheWatchAndStaysInstalled) {
     EXPECT_EQ(r.outcome, WatchOutcome::Confirmed);
     EXPECT_EQ(r.text, "");
     EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), 0) << "the new copy runs on";
-    kill(static_cast<pid_t>(pid), SIGKILL);
+    kill(-static_cast<pid_t>(pid), SIGKILL);
+    waitpid(static_cast<pid_t>(pid), nullptr, 0);
     EXPECT_EQ(read_bytes(root_ / "bin" / "wempo"), "new program");
     EXPECT_EQ(names(), std::vector<std::string>{"wempo"});
     EXPECT_TRUE(started_.empty());
