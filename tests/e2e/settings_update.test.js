@@ -230,9 +230,9 @@ test('the page answers a command within 200 ms while a large archive is verified
     })()`);
     assert.match(r.outcome, /the archive does not hold one tree/, r.outcome);
     const during = r.samples.filter((x) => x.during).map((x) => x.ms);
-    assert.ok(during.length >= 10, `commands answered while verifying and unpacking: ${during.length}`);
     const slowest = Math.max(...during);
-    assert.ok(slowest < 200, `the slowest answer took ${slowest.toFixed(0)} ms`);
+    assert.ok(slowest < 200, `the slowest of ${during.length} answers took ${slowest.toFixed(0)} ms`);
+    assert.ok(during.length >= 10, `commands answered while verifying and unpacking: ${during.length}`);
     await treeClean();
   } finally {
     served.archive = Buffer.alloc(0);
