@@ -203,6 +203,33 @@ test('a new version that cannot be started: the restart is refused, Wempo runs o
   }
 });
 
+test('what an update cut short left beside the tree is removed at the next start, and nothing else', async () => {
+  const beside = (name) => path.join(path.dirname(tree), name);
+  const plant = (name, isFolder) => {
+    if (isFolder) {
+      fs.mkdirSync(path.join(beside(name), 'bin'), { recursive: true });
+      fs.writeFileSync(path.join(beside(name), 'bin', 'wempo'), 'x');
+    } else {
+      fs.writeFileSync(beside(name), 'x');
+    }
+  };
+  // An unpack folder, a download, a tree being removed, and the old tree kept by a copy that
+  // ended before its successor showed its page.
+  const leftovers = [['.wempo-new-aBcDeF', true], ['.wempo-download-aBcDeF.tar.gz', false],
+    ['.wempo-done-wempo-aBcDeF', true], ['.wempo-kept-wempo-aBcDeF', true]];
+  const others = [['.wempo-new-notours', true], ['.wempo-kept-wempo-other-aBcDeF', true], ['notes.txt', false]];
+  for (const [name, isFolder] of [...leftovers, ...others]) plant(name, isFolder);
+  const app = await startWempo();
+  try {
+    await waitFor(() => fs.readdirSync(path.dirname(tree)).sort().join() ===
+      ['wempo', ...others.map(([name]) => name)].sort().join(), { what: 'only the leftovers removed' });
+    assert.equal(await app.evaluate('main', '6 * 7'), 42);
+  } finally {
+    await app.stop();
+    for (const [name] of others) fs.rmSync(beside(name), { recursive: true, force: true });
+  }
+});
+
 test('the page answers a command within 200 ms while a large archive is verified and unpacked', async () => {
   served.archive = await fx.largeArchive(320);
   served.manifest = manifest('1.1.0', sign(served.archive, '1.1.0'));

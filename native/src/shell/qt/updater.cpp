@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -36,7 +37,13 @@ struct Transfer {
     qint64 length = -1;  // announced, when known
     qint64 received = 0;
     bool started = false;
+    qint64 unreported = 0;  // received since the last progress report
+    QElapsedTimer since_report;
 };
+
+// A large download arrives in tens of thousands of pieces; one report per
+// piece would keep the page busy with them and slow its answers.
+constexpr qint64 kReportEveryMs = 50;
 
 QNetworkRequest request_for(const std::string& url, int stall_ms) {
     QNetworkRequest req(QUrl(QString::fromStdString(url)));
@@ -245,7 +252,11 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
             return stop(reply, *t, "updater: the server sent more than it announced");
         if (file->write(chunk) != chunk.size())
             return stop(reply, *t, "updater: cannot write the download (is the disk full?)");
-        report(report_json("Progress", {{"chunkLength", chunk.size()}}));
+        t->unreported += chunk.size();
+        if (t->since_report.isValid() && t->since_report.elapsed() < kReportEveryMs) return;
+        t->since_report.start();
+        report(report_json("Progress", {{"chunkLength", t->unreported}}));
+        t->unreported = 0;
     });
     QObject::connect(reply, &QNetworkReply::finished, this, [=, this] {
         reply->deleteLater();
@@ -259,6 +270,7 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
             done(false, failure);
             return;
         }
+        if (t->unreported > 0) report(report_json("Progress", {{"chunkLength", t->unreported}}));
         report(report_json("Finished"));
         file->close();
         // The file stays with this thread (it is removed when the last
