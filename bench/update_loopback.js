@@ -17,7 +17,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
     // Random bytes: neither compressible nor an archive, so the run stops right after the
     // signature has passed, when unpacking is refused.
     fx.served.archive = crypto.randomBytes(50 * 1024 * 1024);
-    fx.served.manifest = fx.manifest('1.1.0', fx.sign(fx.served.archive));
+    fx.served.manifest = fx.manifest('1.1.0', fx.sign(fx.served.archive, '1.1.0'));
     process.env.WEMPO_EXE = path.join(fx.tree, 'bin', 'wempo');
     app = await startWempo();
     const checks = [];

@@ -22,12 +22,15 @@ done
 cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Inative/src -I"$generated" -isystem "$out/include")
 
 # Every file with a Windows branch outside the Qt shell (which needs a Qt built
-# for Windows) must compile without a warning; the rest of the core and the
-# configuration are linked in for the test.
+# for Windows) must compile without a warning; the rest of the core, the
+# configuration and the updater's version order are linked in for the test.
 mapfile -t windows_sources < <({ ls native/src/platform/*_windows.cpp
                                  grep -l '_WIN32' native/src/platform/*.cpp native/src/core/*.cpp \
-                                   native/src/shell/*.cpp native/src/app/*.cpp; } | grep -v 'run_app\.cpp$' | sort -u)
-mapfile -t other_sources < <(ls native/src/core/*.cpp native/src/shell/*.cpp | grep -vxF -f <(printf '%s\n' "${windows_sources[@]}"))
+                                   native/src/shell/*.cpp native/src/app/*.cpp native/src/updater/*.cpp; } |
+                               grep -v 'run_app\.cpp$' | sort -u)
+# Of the updater only what the Windows branches use (the signature checks need libsodium).
+mapfile -t other_sources < <(ls native/src/core/*.cpp native/src/shell/*.cpp native/src/updater/version.cpp |
+                             grep -vxF -f <(printf '%s\n' "${windows_sources[@]}"))
 objects=()
 compile() {  # source, extra flags...
   local f=$1 o="$out/obj/$(echo "$1" | tr '/' '_').o"

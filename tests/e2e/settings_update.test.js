@@ -15,7 +15,8 @@ let served;
 let tree;
 let file;
 let run;
-const sign = (bytes) => fx.sign(bytes);
+// Signed as the release of `version` (the trusted comment names it).
+const sign = (bytes, version) => fx.sign(bytes, version);
 const manifest = (version, signature) => fx.manifest(version, signature);
 const digest = (p) => crypto.createHash('sha256').update(fs.readFileSync(p)).digest('hex');
 
@@ -45,7 +46,7 @@ const bar = (app) => app.evaluate('main', `({
   disabled: document.getElementById('update-btn').disabled })`);
 
 test('no newer release: a manual check says the program is up to date', async () => {
-  served.manifest = manifest('1.0.0', sign('same'));
+  served.manifest = manifest('1.0.0', sign('same', '1.0.0'));
   const app = await startWempo();
   try {
     const texts = await settingsPage(app);
@@ -60,7 +61,7 @@ test('no newer release: a manual check says the program is up to date', async ()
 
 test('a tampered archive is refused and the installed program is left as it was', async () => {
   const good = fs.readFileSync(file('ca.pem'));
-  served.manifest = manifest('1.1.0', sign(good));
+  served.manifest = manifest('1.1.0', sign(good, '1.1.0'));
   served.archive = Buffer.concat([good, Buffer.from('x')]);
   const before = digest(path.join(tree, 'bin', 'wempo'));
   const app = await startWempo();
@@ -93,6 +94,179 @@ test('a tampered archive is refused and the installed program is left as it was'
   }
 });
 
+const exe = () => path.join(tree, 'bin', 'wempo');
+const treeClean = () => waitFor(() => fs.readdirSync(path.dirname(tree)).join() === 'wempo',
+  { what: 'nothing but the tree in its folder' });
+
+// A stand-in release: a tree whose bin/wempo is the given bytes.
+const standIn = (version, program) => fx.treeArchive(`wempo-${version}-linux`, { 'bin/wempo': { content: program, mode: 0o755 } });
+
+// Checks from the page and, when an offer shows, clicks the update button.
+async function checkAndUpdate(app) {
+  await app.evaluate('main', "document.getElementById('check-update').click(); true");
+  await waitFor(async () => (await bar(app)).shown, { what: 'the update bar' });
+  await app.evaluate('main', "document.getElementById('update-btn').click(); true");
+}
+
+// The page of a copy started after this one, on the same debugging port.
+async function pageOfNextCopy(app) {
+  await app.forgetPages();
+  await waitFor(async () => {
+    try {
+      return await app.evaluate('main', "document.readyState === 'complete' && !!window.__WEMPO__");
+    } catch (_) { return false; }
+  }, { timeout: 120000, what: 'the next copy\'s page' });
+}
+
+test('an older signed release offered as newer is refused before its download (no downgrade)', async () => {
+  const older = standIn('0.9.0', '#!/bin/sh\nexit 0\n');
+  served.archive = older;
+  // Signed as its maker signed that older release; the manifest calls it 1.1.0.
+  served.manifest = manifest('1.1.0', sign(older, '0.9.0'));
+  served.requests = [];
+  const before = digest(exe());
+  const app = await startWempo();
+  try {
+    const texts = await settingsPage(app);
+    await app.evaluate('main', "document.getElementById('check-update').click(); true");
+    await waitFor(async () => (await status(app)) === texts.failed, { what: 'the refused check' });
+    assert.equal((await bar(app)).shown, false, 'no offer is shown');
+    const direct = await app.evaluate('main', `Promise.all([
+      window.__WEMPO__.updater_check().then((o) => ({ ok: true, o }), (e) => ({ ok: false, e: String(e) })),
+      window.__WEMPO__.updater_download_and_install({ version: '1.1.0' }, () => {})
+        .then(() => ({ ok: true }), (e) => ({ ok: false, e: String(e) }))])`);
+    assert.equal(direct[0].ok, false);
+    assert.match(direct[0].e, /the signature is for version 0\.9\.0, not the offered 1\.1\.0/);
+    assert.equal(direct[1].ok, false);
+    assert.match(direct[1].e, /no such update offer/);
+    assert.deepEqual(served.requests.filter((u) => u !== '/latest.json'), [], 'the archive is never fetched');
+    assert.equal(digest(exe()), before);
+    assert.deepEqual(fs.readdirSync(path.dirname(tree)), ['wempo']);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a new version that ends at once is rolled back and the old version comes up again with its page', async () => {
+  served.archive = standIn('1.1.0', '#!/bin/sh\nexit 1\n');
+  served.manifest = manifest('1.1.0', sign(served.archive, '1.1.0'));
+  const before = digest(exe());
+  const app = await startWempo();
+  let relaunched = [];
+  try {
+    await settingsPage(app);
+    const oldPid = app.proc.pid;
+    await checkAndUpdate(app);
+    await waitFor(() => app.proc.exitCode !== null, { timeout: 60000, what: 'the old program to end' });
+    assert.equal(app.proc.exitCode, 0);
+    assert.match(app.output, /the new version did not start \(it ended with exit code 1\); the previous version is back/);
+    await waitFor(() => (relaunched = treeProcesses().filter((p) => p !== oldPid)).length > 0,
+      { timeout: 15000, what: 'the old version started again' });
+    assert.equal(digest(exe()), before, 'the old tree is back');
+    await treeClean();
+    await pageOfNextCopy(app);
+    assert.equal(await app.evaluate('main', 'window.__WEMPO__.get_app_version()'), '1.0.0');
+    assert.equal(await app.evaluate('main', "localStorage.getItem('wempo_onboarded')"), '1');
+    await waitFor(async () => (await app.evaluate('main', "document.getElementById('app-version').textContent")) === '1.0.0',
+      { what: 'the old version on its settings page' });
+  } finally {
+    for (const pid of relaunched) { try { process.kill(pid, 'SIGKILL'); } catch (_) { /* gone */ } }
+    await app.stop();
+  }
+});
+
+test('a new version that cannot be started: the restart is refused, Wempo runs on and the bar says it failed', async () => {
+  // Marked executable, but not a program the system can start.
+  served.archive = standIn('1.1.0', '\x7fELF, but not a program');
+  served.manifest = manifest('1.1.0', sign(served.archive, '1.1.0'));
+  const before = digest(exe());
+  const app = await startWempo();
+  try {
+    const texts = await settingsPage(app);
+    await checkAndUpdate(app);
+    await waitFor(async () => (await bar(app)).text === texts.failed, { timeout: 30000, what: 'the failure in the bar' });
+    assert.equal((await bar(app)).disabled, false);
+    assert.equal(app.proc.exitCode, null, 'still running');
+    assert.equal(await app.evaluate('main', '6 * 7'), 42);
+    assert.equal(digest(exe()), before, 'the old tree is back');
+    await treeClean();
+    // The reason the restart gives, with the same offer tried again.
+    const direct = await app.evaluate('main', `window.__WEMPO__.updater_download_and_install({ version: '1.1.0' }, () => {})
+      .then(() => window.__WEMPO__.relaunch_app()).then(() => ({ ok: true }), (e) => ({ ok: false, e: String(e) }))`);
+    assert.equal(direct.ok, false);
+    assert.match(direct.e, /the new version cannot be started: cannot start \S+\/bin\/wempo: Exec format error; the previous version is back in place/);
+    assert.equal(app.proc.exitCode, null, 'still running');
+    assert.equal(digest(exe()), before);
+    await treeClean();
+  } finally {
+    await app.stop();
+  }
+});
+
+test('what an update cut short left beside the tree is removed at the next start, and nothing else', async () => {
+  const beside = (name) => path.join(path.dirname(tree), name);
+  const plant = (name, isFolder) => {
+    if (isFolder) {
+      fs.mkdirSync(path.join(beside(name), 'bin'), { recursive: true });
+      fs.writeFileSync(path.join(beside(name), 'bin', 'wempo'), 'x');
+    } else {
+      fs.writeFileSync(beside(name), 'x');
+    }
+  };
+  // An unpack folder, a download, a tree being removed, and the old tree kept by a copy that
+  // ended before its successor showed its page.
+  const leftovers = [['.wempo-new-aBcDeF', true], ['.wempo-download-aBcDeF.tar.gz', false],
+    ['.wempo-done-wempo-aBcDeF', true], ['.wempo-kept-wempo-aBcDeF', true]];
+  const others = [['.wempo-new-notours', true], ['.wempo-kept-wempo-other-aBcDeF', true], ['notes.txt', false]];
+  for (const [name, isFolder] of [...leftovers, ...others]) plant(name, isFolder);
+  const app = await startWempo();
+  try {
+    await waitFor(() => fs.readdirSync(path.dirname(tree)).sort().join() ===
+      ['wempo', ...others.map(([name]) => name)].sort().join(), { what: 'only the leftovers removed' });
+    assert.equal(await app.evaluate('main', '6 * 7'), 42);
+  } finally {
+    await app.stop();
+    for (const [name] of others) fs.rmSync(beside(name), { recursive: true, force: true });
+  }
+});
+
+test('the page answers a command within 200 ms while a large archive is verified and unpacked', async () => {
+  served.archive = await fx.largeArchive(320);
+  served.manifest = manifest('1.1.0', sign(served.archive, '1.1.0'));
+  const app = await startWempo();
+  try {
+    await settingsPage(app);
+    // Commands one after another from the first report of the download until the install has
+    // ended; each sample is a round trip, and notes whether the download had finished.
+    const r = await app.evaluate('main', `(async () => {
+      await window.__WEMPO__.updater_check();
+      let finished = false, settled = false, started = false, outcome = null;
+      window.__WEMPO__.updater_download_and_install({ version: '1.1.0' }, (e) => {
+        started = true;
+        if (e.event === 'Finished') finished = true;
+      }).then(() => 'installed', (e) => String(e)).then((o) => { outcome = o; settled = true; });
+      while (!started) await new Promise((resolve) => setTimeout(resolve, 5));
+      const samples = [];
+      while (!settled) {
+        const during = finished;
+        const t0 = performance.now();
+        await window.__WEMPO__.invoke_command('is_active', {});
+        samples.push({ ms: performance.now() - t0, during: during || finished });
+      }
+      return { outcome, samples };
+    })()`);
+    assert.match(r.outcome, /the archive does not hold one tree/, r.outcome);
+    const during = r.samples.filter((x) => x.during).map((x) => x.ms);
+    const slowest = Math.max(...during);
+    assert.ok(slowest < 200, `the slowest of ${during.length} answers took ${slowest.toFixed(0)} ms`);
+    assert.ok(during.length >= 10, `commands answered while verifying and unpacking: ${during.length}`);
+    await treeClean();
+  } finally {
+    served.archive = Buffer.alloc(0);
+    await app.stop();
+  }
+});
+
 // Programs now running from the tree: the relaunched copy is in a session of its own, so it is
 // found by its executable's path (unique to this run) and ended by its id.
 function treeProcesses() {
@@ -104,7 +278,7 @@ function treeProcesses() {
 
 test('an update downloads to 100 %, replaces the tree and relaunches into the new version', async () => {
   served.archive = fx.releaseArchive('1.1.0');
-  served.manifest = manifest('1.1.0', sign(served.archive));
+  served.manifest = manifest('1.1.0', sign(served.archive, '1.1.0'));
   const newExe = digest(file('stage-1.1.0/wempo-1.1.0-linux/bin/wempo'));
   assert.notEqual(digest(path.join(tree, 'bin', 'wempo')), newExe, 'the two builds differ');
   const app = await startWempo();
@@ -142,7 +316,9 @@ test('an update downloads to 100 %, replaces the tree and relaunches into the ne
     await waitFor(() => (relaunched = treeProcesses().filter((p) => p !== oldPid)).length > 0,
       { timeout: 15000, what: 'the relaunched program' });
     assert.equal(digest(path.join(tree, 'bin', 'wempo')), newExe, 'the new tree is in place');
-    assert.deepEqual(fs.readdirSync(path.dirname(tree)), ['wempo'], 'the old tree and the download are gone');
+    // The new copy removes the kept old tree once its page has loaded.
+    await waitFor(() => fs.readdirSync(path.dirname(tree)).join() === 'wempo',
+      { what: 'the old tree and the download to be gone' });
     // The relaunched program is the new version, and says so on its page.
     await app.forgetPages();
     await waitFor(async () => {

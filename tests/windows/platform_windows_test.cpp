@@ -27,6 +27,7 @@
 #include "platform/fullscreen_windows.h"
 #include "platform/platform.h"
 #include "platform/wide_text_windows.h"
+#include "updater/handover.h"
 
 namespace fs = std::filesystem;
 using namespace wempo;
@@ -475,10 +476,44 @@ void started_program_gets_its_arguments_back() {
     check(!platform::start_detached(dir / L"missing.exe", {}).empty(), "a missing program is an error");
 }
 
+void started_program_waits_while_held() {
+    const fs::path dir = scratch(L"held-start");
+    const fs::path out = dir / L"arguments";
+    platform::HeldProgram held;
+    check(platform::start_held(platform::running_executable(),
+                               {"--report-arguments", utf8(out.wstring()), "held"}, held)
+              .empty(),
+          "the program is made");
+    check(held.pid > 0 && held.process && held.thread, "with its process and its first thread");
+    Sleep(500);
+    check(!fs::exists(out), "it does not run before it is let go");
+    platform::release_held(held);
+    for (int i = 0; i < 200 && !fs::exists(out); ++i) Sleep(50);
+    check(slurp(out) == "[held]\n", "once let go it runs: " + slurp(out));
+    platform::HeldProgram missing;
+    check(!platform::start_held(dir / L"missing.exe", {}, missing).empty() && !missing.process,
+          "a missing program is an error, known at once");
+}
+
+// The updater's part that is not Qt: what follows a verified download here.
+void after_the_installer_started_no_second_copy_starts() {
+    check(updater::platform_handover() == updater::Handover::RunInstaller,
+          "a download is run as the installer");
+    const updater::AfterHandover after = updater::after_handover(updater::platform_handover());
+    check(after.stage == updater::UpdateStage::InstallerStarted, "the installer has started");
+    check(after.end_program, "the program ends at once, out of the installer's way");
+    const updater::RestartPlan restart = updater::plan_restart(after.stage);
+    check(!restart.start_copy, "a restart asked for after that starts no copy: the installer does");
+    check(restart.end_program, "and the program still ends");
+    const updater::RestartPlan plain = updater::plan_restart(updater::UpdateStage::None);
+    check(plain.start_copy && !plain.from_new_tree, "a restart without an update starts the program again");
+}
+
 int main() {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argv && argc >= 3 && std::wstring(argv[1]) == L"--report-arguments") return report_arguments(argc, argv);
+    if (argv && argc >= 3 && std::wstring(argv[1]) == L"--report-arguments")
+        return report_arguments(argc, argv);
     run_case("roaming folder is the user's application data", roaming_folder_is_the_users_application_data);
     run_case("the older folder moves to the data folder once", older_folder_moves_once);
     run_case("settings file is written, flushed and replaced whole", settings_file_is_replaced_whole);
@@ -493,6 +528,9 @@ int main() {
     run_case("environment and the context thread", environment_and_context_thread);
     run_case("the executable's resources", executable_resources);
     run_case("a started program gets its arguments back", started_program_gets_its_arguments_back);
+    run_case("a program started held waits until it is let go", started_program_waits_while_held);
+    run_case("after the installer has started the program ends and starts no second copy",
+             after_the_installer_started_no_second_copy_starts);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include "shell/qt/asset_scheme.h"
 #include "shell/qt/asset_source.h"
 #include "shell/qt/qt_shell.h"
+#include "updater/relaunch_watch.h"
 
 namespace wempo {
 namespace {
@@ -56,6 +57,13 @@ Registrations make_registrations(std::shared_ptr<TivoloState> state) {
 }  // namespace
 
 int run_app(int argc, char** argv) {
+#ifndef _WIN32
+    // The old program after an update, watching the new copy it started.
+    if (const auto watch = updater::read_watch_arguments(argc, argv))
+        return updater::run_watcher(*watch, platform::start_detached);
+#endif
+    // Started held by a copy that is restarting: it goes first.
+    platform::pass_start_gate();
     const EnvironmentChoices choices = prepare_environment();
     quiet_startup_notices(choices.x11_gl_turned_off);
     if (const std::string message = missing_display_message(); !message.empty()) {

@@ -61,4 +61,26 @@ std::optional<bool> holds_files_open_in(const std::filesystem::path& folder);
 std::string start_detached(const std::filesystem::path& executable,
                            const std::vector<std::string>& arguments);
 
+// A program started as start_detached does, but held: on Linux it waits at
+// the start of its main (pass_start_gate) until this process lets it go,
+// ends or replaces its own program; on Windows it is made suspended. A
+// program that cannot be started is thus known while this one still runs,
+// and the two never run their start-up at once.
+struct HeldProgram {
+    long long pid = 0;
+#ifdef _WIN32
+    void* process = nullptr;
+    void* thread = nullptr;
+#else
+    int gate = -1;  // this side of the gate; it opens when it is closed
+#endif
+};
+std::string start_held(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                       HeldProgram& held);
+void release_held(HeldProgram& held);
+
+// First thing in main: when this program was started held, waits until it is
+// let go (at most 30 s); returns at once otherwise.
+void pass_start_gate();
+
 }  // namespace wempo::platform

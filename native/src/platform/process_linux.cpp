@@ -1,7 +1,11 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,9 +15,15 @@
 extern char** environ;
 
 namespace wempo::platform {
+namespace {
 
-std::string start_detached(const std::filesystem::path& executable,
-                           const std::vector<std::string>& arguments) {
+// The held program finds its side of the gate at this descriptor, named by
+// this variable.
+constexpr int kGateFd = 3;
+constexpr const char* kGateVariable = "WEMPO_START_GATE";
+
+std::string spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                  int gate, long long* pid_out) {
     std::string program = executable.string();
     std::vector<std::string> texts{program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
@@ -21,20 +31,89 @@ std::string start_detached(const std::filesystem::path& executable,
     for (auto& t : texts) argv.push_back(t.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> env_texts;
+    const std::string prefix = std::string(kGateVariable) + "=";
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env_texts.emplace_back(*e);
+    if (gate >= 0) env_texts.push_back(prefix + std::to_string(kGateFd));
+    std::vector<char*> envp;
+    for (auto& t : env_texts) envp.push_back(t.data());
+    envp.push_back(nullptr);
+
     // Files and sockets this process opened without close-on-exec (the web
-    // engine's among them) stay here: the new program gets the standard three.
+    // engine's among them) stay here: the new program gets the standard three,
+    // and a held one its side of the gate.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (gate >= 0) posix_spawn_file_actions_adddup2(&actions, gate, kGateFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, gate >= 0 ? kGateFd + 1 : 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    // The exec's own failure comes back here, while this program still runs.
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return "cannot start " + program + ": " + std::strerror(rc);
+    if (pid_out) *pid_out = pid;
     return {};
+}
+
+}  // namespace
+
+std::string start_detached(const std::filesystem::path& executable,
+                           const std::vector<std::string>& arguments) {
+    return spawn(executable, arguments, -1, nullptr);
+}
+
+std::string start_held(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                       HeldProgram& held) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return std::string("cannot make the start gate: ") + std::strerror(errno);
+    // Above the gate's own number, so that moving it there is a real copy.
+    int reader = fcntl(ends[0], F_DUPFD_CLOEXEC, kGateFd + 1);
+    int writer = fcntl(ends[1], F_DUPFD_CLOEXEC, kGateFd + 1);
+    close(ends[0]);
+    close(ends[1]);
+    if (reader < 0 || writer < 0) {
+        if (reader >= 0) close(reader);
+        if (writer >= 0) close(writer);
+        return "cannot make the start gate";
+    }
+    long long pid = 0;
+    const std::string error = spawn(executable, arguments, reader, &pid);
+    close(reader);
+    if (!error.empty()) {
+        close(writer);
+        return error;
+    }
+    // Close-on-exec: replacing this program lets it go as well.
+    held.pid = pid;
+    held.gate = writer;
+    return {};
+}
+
+void release_held(HeldProgram& held) {
+    if (held.gate >= 0) close(held.gate);
+    held.gate = -1;
+}
+
+void pass_start_gate() {
+    const char* value = getenv(kGateVariable);
+    if (!value) return;
+    const std::string text = value;
+    unsetenv(kGateVariable);
+    if (text != std::to_string(kGateFd)) return;
+    struct stat st {};
+    if (fstat(kGateFd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    fcntl(kGateFd, F_SETFD, FD_CLOEXEC);
+    // Nothing is ever written: the gate opens when the other side is closed.
+    pollfd p{kGateFd, POLLIN, 0};
+    while (poll(&p, 1, 30000) < 0 && errno == EINTR) {
+    }
+    close(kGateFd);
 }
 
 }  // namespace wempo::platform

@@ -3,52 +3,28 @@
 #ifndef _WIN32
 #include <errno.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
-
-extern char** environ;
+#include "updater/unpack.h"
 
 namespace wempo::updater {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kProgram = "wempo";
+constexpr std::string_view kNew = ".wempo-new-";
+constexpr std::string_view kDownload = ".wempo-download-";
+constexpr std::string_view kKept = ".wempo-kept-";
+constexpr std::string_view kDone = ".wempo-done-";
+constexpr std::size_t kRandomLetters = 6;  // mkdtemp's and QTemporaryFile's XXXXXX
 
 InstallResult refuse(std::string error) {
     InstallResult r;
     r.error = "install: " + std::move(error);
     return r;
-}
-
-// Runs tar without a shell, so no path can change what the command does.
-bool unpack(const fs::path& archive, const fs::path& into, std::string& error) {
-    const std::string a = archive.string(), d = into.string();
-    std::vector<char*> argv = {const_cast<char*>("tar"),
-                               const_cast<char*>("-xzf"),
-                               const_cast<char*>(a.c_str()),
-                               const_cast<char*>("-C"),
-                               const_cast<char*>(d.c_str()),
-                               const_cast<char*>("--no-same-owner"),
-                               const_cast<char*>("--no-overwrite-dir"),
-                               nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "tar", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return (error = "cannot run tar"), false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return (error = "tar did not finish"), false;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return (error = "the archive does not unpack"), false;
-    return true;
 }
 
 bool is_program(const fs::path& p) {
@@ -66,6 +42,37 @@ bool find_new_tree(const fs::path& unpacked, fs::path& tree) {
     }
     if (ec || count != 1) return false;
     return fs::is_directory(fs::symlink_status(tree, ec)) && is_program(tree / "bin" / kProgram);
+}
+
+bool is_random(std::string_view s) {
+    if (s.size() != kRandomLetters) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// `name` is exactly prefix, six random letters, suffix.
+bool matches(std::string_view name, std::string_view prefix, std::string_view suffix = {}) {
+    if (name.size() != prefix.size() + kRandomLetters + suffix.size()) return false;
+    return name.substr(0, prefix.size()) == prefix && name.substr(name.size() - suffix.size()) == suffix &&
+           is_random(name.substr(prefix.size(), kRandomLetters));
+}
+
+std::string kept_prefix(const fs::path& root) { return std::string(kKept) + root.filename().string() + "-"; }
+std::string done_prefix(const fs::path& root) { return std::string(kDone) + root.filename().string() + "-"; }
+
+// What this user made beside the tree: an entry of another owner is never touched.
+bool ours(const fs::path& p, bool folder) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0 || st.st_uid != geteuid()) return false;
+    return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
+// Renames a kept tree to its done name; false when another claim came first.
+bool claim(const fs::path& kept, const fs::path& root, fs::path& done) {
+    const std::string name = kept.filename().string();
+    done = kept.parent_path() / (done_prefix(root) + name.substr(name.size() - kRandomLetters));
+    return renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, done.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 }  // namespace
@@ -99,13 +106,14 @@ InstallTarget find_install_target(const fs::path& executable) {
     return t;
 }
 
-InstallResult install_archive(const fs::path& archive, const fs::path& root) {
+InstallResult install_archive(const fs::path& archive, const fs::path& root,
+                              std::chrono::steady_clock::duration unpack_limit) {
     std::error_code ec;
     const fs::path parent = root.parent_path();
-    std::string pattern = (parent / ".wempo-new-XXXXXX").string();
+    std::string pattern = (parent / (std::string(kNew) + "XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) return refuse("cannot make a folder beside " + root.string());
     const fs::path unpacked = pattern;
-    // Whatever happens below, the unpacked folder (or, after the swap, the old tree) goes.
+    // Whatever happens below, the unpack folder goes.
     struct Cleanup {
         fs::path path;
         ~Cleanup() {
@@ -114,18 +122,80 @@ InstallResult install_archive(const fs::path& archive, const fs::path& root) {
         }
     } cleanup{unpacked};
 
-    std::string error;
-    if (!unpack(archive, unpacked, error)) return refuse(error);
+    const UnpackResult u = unpack_archive(archive, unpacked, unpack_limit);
+    if (!u.ok) return refuse(u.error);
     fs::path tree;
     if (!find_new_tree(unpacked, tree)) return refuse("the archive does not hold one tree with bin/wempo");
     if (!fs::is_directory(fs::symlink_status(root, ec))) return refuse(root.string() + " is gone");
-    // One exchange: the folder holds the old tree or the new one, never half of either.
-    if (renameat2(AT_FDCWD, tree.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) != 0)
+    // The new tree takes the kept name first (an empty folder made for it),
+    // then the exchange: at no moment is a tree only in the unpack folder.
+    std::string kept_pattern = (parent / (kept_prefix(root) + "XXXXXX")).string();
+    if (mkdtemp(kept_pattern.data()) == nullptr)
+        return refuse("cannot make a folder beside " + root.string());
+    const fs::path kept = kept_pattern;
+    if (rename(tree.c_str(), kept.c_str()) != 0) {
+        fs::remove(kept, ec);
+        return refuse("cannot move the new tree beside " + root.string());
+    }
+    if (renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) != 0) {
+        fs::remove_all(kept, ec);
         return refuse("cannot swap the new tree into place");
+    }
     InstallResult r;
     r.ok = true;
     r.executable = root / "bin" / kProgram;
+    r.kept = kept;
     return r;
+}
+
+Restore restore_kept_tree(const fs::path& kept, const fs::path& root, std::string& error) {
+    if (renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) != 0) {
+        const int e = errno;
+        std::error_code ec;
+        if (e == ENOENT && !fs::exists(fs::symlink_status(kept, ec))) return Restore::AlreadyClaimed;
+        error = "cannot swap the old tree back into place";
+        return Restore::Failed;
+    }
+    // The kept name now holds the tree that did not start.
+    fs::path done;
+    if (claim(kept, root, done)) remove_trees({done});
+    return Restore::Restored;
+}
+
+std::vector<fs::path> claim_kept_trees(const fs::path& root) {
+    std::vector<fs::path> claimed;
+    const std::string prefix = kept_prefix(root);
+    std::error_code ec;
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(root.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (matches(name, prefix) && ours(e.path(), true)) kept.push_back(e.path());
+    }
+    for (const auto& k : kept) {
+        fs::path done;
+        if (claim(k, root, done)) claimed.push_back(done);
+    }
+    return claimed;
+}
+
+void remove_trees(const std::vector<fs::path>& trees) {
+    for (const auto& t : trees) {
+        std::error_code ec;
+        fs::remove_all(t, ec);
+    }
+}
+
+void remove_leftovers(const fs::path& root) {
+    const std::string done = done_prefix(root);
+    std::error_code ec;
+    std::vector<fs::path> gone;
+    for (const auto& e : fs::directory_iterator(root.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        const bool folder = matches(name, kNew) || matches(name, done);
+        const bool file = matches(name, kDownload, ".tar.gz");
+        if ((folder || file) && ours(e.path(), folder)) gone.push_back(e.path());
+    }
+    remove_trees(gone);
 }
 
 }  // namespace wempo::updater

@@ -94,6 +94,33 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Reads key and signature, and checks the algorithm and the key id.
+VerifyResult read_both(std::string_view signature_b64, std::string_view public_key_b64, PublicKey& key,
+                       Signature& sig) {
+    if (!sodium_ready()) return refuse("libsodium did not start");
+    std::string error;
+    if (!read_public_key(public_key_b64, key, error)) return refuse(error);
+    if (!read_signature(signature_b64, sig, error)) return refuse(error);
+    if (sig.alg == "Ed") return refuse("legacy (not prehashed) signatures are not accepted");
+    if (sig.alg != "ED") return refuse("unknown signature algorithm");
+    if (sig.key_id != key.key_id) return refuse("made with another key (key id mismatch)");
+    VerifyResult ok;
+    ok.ok = true;
+    return ok;
+}
+
+// The global signature covers the file's signature followed by the trusted comment.
+VerifyResult check_global(const PublicKey& key, const Signature& sig) {
+    std::vector<unsigned char> global(sig.sig.begin(), sig.sig.end());
+    global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
+    if (crypto_sign_verify_detached(sig.global_sig.data(), global.data(), global.size(), key.key.data()) != 0)
+        return refuse("the trusted comment has been altered");
+    VerifyResult ok;
+    ok.ok = true;
+    ok.trusted_comment = sig.trusted_comment;
+    return ok;
+}
+
 }  // namespace
 
 bool base64_decode(std::string_view text, std::string& out) {
@@ -144,28 +171,22 @@ bool digest_file(const std::string& path, Digest& out, std::string& error) {
     return true;
 }
 
+VerifyResult verify_trusted_comment(std::string_view signature_b64, std::string_view public_key_b64) {
+    PublicKey key;
+    Signature sig;
+    const VerifyResult r = read_both(signature_b64, public_key_b64, key, sig);
+    return r.ok ? check_global(key, sig) : r;
+}
+
 VerifyResult verify_digest(const Digest& digest, std::string_view signature_b64,
                            std::string_view public_key_b64) {
-    if (!sodium_ready()) return refuse("libsodium did not start");
-    std::string error;
     PublicKey key;
-    if (!read_public_key(public_key_b64, key, error)) return refuse(error);
     Signature sig;
-    if (!read_signature(signature_b64, sig, error)) return refuse(error);
-    if (sig.alg == "Ed") return refuse("legacy (not prehashed) signatures are not accepted");
-    if (sig.alg != "ED") return refuse("unknown signature algorithm");
-    if (sig.key_id != key.key_id) return refuse("made with another key (key id mismatch)");
+    const VerifyResult r = read_both(signature_b64, public_key_b64, key, sig);
+    if (!r.ok) return r;
     if (crypto_sign_verify_detached(sig.sig.data(), digest.data(), digest.size(), key.key.data()) != 0)
         return refuse("does not match the file");
-    // The global signature covers the file's signature followed by the trusted comment.
-    std::vector<unsigned char> global(sig.sig.begin(), sig.sig.end());
-    global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-    if (crypto_sign_verify_detached(sig.global_sig.data(), global.data(), global.size(), key.key.data()) != 0)
-        return refuse("the trusted comment has been altered");
-    VerifyResult ok;
-    ok.ok = true;
-    ok.trusted_comment = sig.trusted_comment;
-    return ok;
+    return check_global(key, sig);
 }
 
 VerifyResult verify_file(const std::string& path, std::string_view signature_b64,

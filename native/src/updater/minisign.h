@@ -25,6 +25,9 @@ Digest digest_bytes(std::string_view data);
 
 // `public_key_b64` is the Base64 of a minisign public key file (comment line
 // and key line); `signature_b64` the Base64 of a minisign signature file.
+// The trusted comment alone (its global signature), before the file is there:
+// it names the release the file must be.
+VerifyResult verify_trusted_comment(std::string_view signature_b64, std::string_view public_key_b64);
 VerifyResult verify_digest(const Digest& digest, std::string_view signature_b64,
                            std::string_view public_key_b64);
 VerifyResult verify_file(const std::string& path, std::string_view signature_b64,

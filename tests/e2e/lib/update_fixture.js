@@ -3,11 +3,14 @@
 // the run, and the program built with that endpoint, key and authority and installed into a
 // tree of its own. Shared by the updater's end-to-end test and its benchmark.
 const { execFileSync } = require('node:child_process');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const https = require('node:https');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { pipeline } = require('node:stream/promises');
+const zlib = require('node:zlib');
 
 const ROOT = path.resolve(__dirname, '..', '..', '..');
 const BUILD = path.join(ROOT, 'build', 'e2e-updater');
@@ -27,8 +30,9 @@ function freePort() {
 async function startUpdateFixture() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-update-e2e-'));
   const file = (name) => path.join(work, name);
-  // What the server answers; callers set it. `stall` accepts and never answers.
-  const served = { manifest: '', archive: Buffer.alloc(0), stall: false };
+  // What the server answers; callers set it. `stall` accepts and never answers. `requests`
+  // lists the paths asked for.
+  const served = { manifest: '', archive: Buffer.alloc(0), stall: false, requests: [] };
   run('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', file('ca.key'), '-out', file('ca.pem'),
     '-days', '2', '-subj', '/CN=Wempo Test CA', '-addext', 'basicConstraints=critical,CA:TRUE',
     '-addext', 'keyUsage=critical,keyCertSign']);
@@ -42,6 +46,7 @@ async function startUpdateFixture() {
   const port = await freePort();
   const server = https.createServer({ key: fs.readFileSync(file('server.key')), cert: fs.readFileSync(file('server.pem')) },
     (req, res) => {
+      served.requests.push(req.url);
       if (served.stall) return;
       if (req.url === '/latest.json') {
         res.setHeader('content-type', 'application/json');
@@ -79,9 +84,43 @@ async function startUpdateFixture() {
       run('tar', ['-czf', file(`wempo-${version}.tar.gz`), '-C', stage, `wempo-${version}-linux`]);
       return fs.readFileSync(file(`wempo-${version}.tar.gz`));
     },
-    sign(bytes) {
+    // A tree of a few files in one top folder, as a release archive: a stand-in release whose
+    // bin/wempo is whatever the test needs. `files` maps paths in the tree to
+    // { content, mode }.
+    treeArchive(name, files) {
+      const stage = fs.mkdtempSync(file('stage-'));
+      for (const [p, { content, mode = 0o644 }] of Object.entries(files)) {
+        const target = path.join(stage, name, p);
+        fs.mkdirSync(path.dirname(target), { recursive: true });
+        fs.writeFileSync(target, content, { mode });
+      }
+      run('tar', ['-czf', path.join(stage, 'out.tar.gz'), '-C', stage, name]);
+      const bytes = fs.readFileSync(path.join(stage, 'out.tar.gz'));
+      fs.rmSync(stage, { recursive: true, force: true });
+      return bytes;
+    },
+    // A signed-looking archive of `megabytes` of random bytes that is slow to check and to
+    // unpack, and refused once unpacked: it holds two top folders, not one tree.
+    async largeArchive(megabytes) {
+      const stage = fs.mkdtempSync(file('large-'));
+      for (const top of ['a', 'b']) fs.mkdirSync(path.join(stage, top));
+      const fd = fs.openSync(path.join(stage, 'a', 'big.bin'), 'w');
+      for (let i = 0; i < megabytes; i++) fs.writeSync(fd, crypto.randomBytes(1 << 20));
+      fs.closeSync(fd);
+      run('tar', ['-cf', path.join(stage, 'out.tar'), '-C', stage, 'a', 'b']);
+      // Stored, not compressed: random bytes do not shrink, and level 0 is quick to make.
+      await pipeline(fs.createReadStream(path.join(stage, 'out.tar')), zlib.createGzip({ level: 0 }),
+        fs.createWriteStream(path.join(stage, 'out.tar.gz')));
+      const bytes = fs.readFileSync(path.join(stage, 'out.tar.gz'));
+      fs.rmSync(stage, { recursive: true, force: true });
+      return bytes;
+    },
+    // Signed as a release of `version` for `platform` is: the trusted comment names it.
+    sign(bytes, version, platform = PLATFORM) {
       fs.writeFileSync(file('artifact'), bytes);
-      run('minisign', ['-S', '-s', file('test.key'), '-m', file('artifact'), '-x', file('artifact.minisig'), '-t', 'e2e']);
+      run('minisign', ['-S', '-s', file('test.key'), '-m', file('artifact'), '-x', file('artifact.minisig'),
+        '-t', `Wempo ${version} ${platform}`]);
+      fs.rmSync(file('artifact'));
       return fs.readFileSync(file('artifact.minisig')).toString('base64');
     },
     manifest(version, signature) {

@@ -2,8 +2,11 @@
 // the files and sockets the old one still has open, nor tie it to our session.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -21,7 +24,8 @@ using wempo::testing::TempFolder;
 
 // Waits for a file the started program writes last.
 std::string wait_for(const fs::path& p) {
-    for (int i = 0; i < 500 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(p); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return fs::exists(p) ? read_bytes(p) : std::string("(never written)");
 }
 
@@ -30,18 +34,18 @@ TEST(StartDetached, PassesArgumentsAndNoOpenFileBeyondTheStandardThree) {
     // Its open descriptors, whether it leads a session, and its arguments one per line. Given
     // with -c, so that the shell holds no script file open.
     const std::string script =
-                "out=\"$1\"; shift\n"
-                "ls /proc/$$/fd | sort -n | tr '\\n' ' ' > \"$out.tmp\"\n"
-                "echo >> \"$out.tmp\"\n"
-                "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ] && echo leader >> \"$out.tmp\"\n"
-                "for a in \"$@\"; do echo \"[$a]\" >> \"$out.tmp\"; done\n"
-                "mv \"$out.tmp\" \"$out\"\n";
+        "out=\"$1\"; shift\n"
+        "ls /proc/$$/fd | sort -n | tr '\\n' ' ' > \"$out.tmp\"\n"
+        "echo >> \"$out.tmp\"\n"
+        "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ] && echo leader >> \"$out.tmp\"\n"
+        "for a in \"$@\"; do echo \"[$a]\" >> \"$out.tmp\"; done\n"
+        "mv \"$out.tmp\" \"$out\"\n";
     // Open without close-on-exec, as a library may leave its descriptors.
     const int leaked = ::open((dir.path() / "held").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(leaked, 3);
     const fs::path out = dir.path() / "out";
-    const std::string error =
-        start_detached("/bin/sh", {"-c", script, "report", out.string(), "--autostart", "two words", "", "José \"q\""});
+    const std::string error = start_detached(
+        "/bin/sh", {"-c", script, "report", out.string(), "--autostart", "two words", "", "José \"q\""});
     ::close(leaked);
     ASSERT_EQ(error, "");
     EXPECT_EQ(wait_for(out), "0 1 2 \nleader\n[--autostart]\n[two words]\n[]\n[José \"q\"]\n");
@@ -52,6 +56,82 @@ TEST(StartDetached, SaysWhenTheProgramCannotStart) {
     const std::string error = start_detached(dir.path() / "missing", {});
     EXPECT_NE(error.find("cannot start"), std::string::npos) << error;
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+TEST(StartHeld, TheProgramWaitsAtTheGateUntilItIsLetGo) {
+    TempFolder dir;
+    const fs::path out = dir.path() / "out";
+    // Reads its side of the gate to the end, as pass_start_gate waits for it.
+    const std::string script =
+        "echo \"$WEMPO_START_GATE\" > \"$1.tmp\"\n"
+        "ls /proc/$$/fd | sort -n | tr '\\n' ' ' >> \"$1.tmp\"\n"
+        "cat <&3 >/dev/null\n"
+        "echo released >> \"$1.tmp\"; mv \"$1.tmp\" \"$1\"\n";
+    HeldProgram held;
+    ASSERT_EQ(start_held("/bin/sh", {"-c", script, "gate", out.string()}, held), "");
+    EXPECT_GT(held.pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(out)) << "ran on before it was let go";
+    release_held(held);
+    EXPECT_EQ(wait_for(out), "3\n0 1 2 3 released\n");
+}
+
+TEST(StartHeld, AProgramThatCannotBeStartedIsKnownAtOnce) {
+    TempFolder dir;
+    // Marked executable, but neither a program nor a script.
+    const fs::path fake = dir.path() / "wempo";
+    wempo::testing::write_bytes(fake, std::string("\x7f"
+                                                  "ELF but not really",
+                                                  20));
+    chmod(fake.c_str(), 0755);
+    struct Row {
+        fs::path program;
+        const char* why;
+    };
+    for (const Row& row : {Row{fake, "Exec format error"}, Row{dir.path() / "missing", "No such file"}}) {
+        HeldProgram held;
+        const std::string error = start_held(row.program, {}, held);
+        EXPECT_NE(error.find(row.why), std::string::npos) << error;
+        EXPECT_EQ(held.gate, -1);
+    }
+}
+
+TEST(StartGate, WaitsForTheOtherSideToCloseAndHandsNothingOn) {
+    // The gate's descriptor number is fixed; this process's own is set aside.
+    const int saved = dup(3);
+    int pair[2];
+    ASSERT_EQ(pipe(pair), 0);
+    const int ends[2] = {fcntl(pair[0], F_DUPFD, 10), fcntl(pair[1], F_DUPFD, 10)};
+    close(pair[0]);
+    close(pair[1]);
+    ASSERT_EQ(dup2(ends[0], 3), 3);
+    close(ends[0]);
+    setenv("WEMPO_START_GATE", "3", 1);
+    std::atomic<bool> passed{false};
+    std::thread waiter([&] {
+        pass_start_gate();
+        passed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(passed.load());
+    close(ends[1]);
+    waiter.join();
+    EXPECT_TRUE(passed.load());
+    EXPECT_EQ(getenv("WEMPO_START_GATE"), nullptr) << "not handed on to the web engine's processes";
+    EXPECT_EQ(fcntl(3, F_GETFD), -1) << "the gate is closed";
+    // Not a gate: a plain start goes on at once.
+    TempFolder dir;
+    const int plain = ::open((dir.path() / "f").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(dup2(plain, 3), 3);
+    close(plain);
+    setenv("WEMPO_START_GATE", "3", 1);
+    pass_start_gate();
+    EXPECT_EQ(getenv("WEMPO_START_GATE"), nullptr);
+    close(3);
+    if (saved >= 0) {
+        dup2(saved, 3);
+        close(saved);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,12 +55,14 @@ protected:
         write_file(stage / "wempo-1.2.0-linux-x86_64" / "share" / "new.txt", "new");
         return pack(stage);
     }
-    // Only the tree itself in its parent: no unpacked folder left behind.
-    void expect_parent_clean() {
+    static std::vector<std::string> names_in(const fs::path& dir) {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(parent_)) names.push_back(e.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{"wempo"});
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
+    // Only the tree itself in its parent: no unpacked folder left behind.
+    void expect_parent_clean() { EXPECT_EQ(names_in(parent_), std::vector<std::string>{"wempo"}); }
     void expect_old_tree() {
         EXPECT_EQ(read_bytes(root_ / "bin" / "wempo"), "old program");
         EXPECT_TRUE(fs::exists(root_ / "share" / "old.txt"));
@@ -83,14 +87,86 @@ TEST_F(InstallTree, AnInstallTreeOfItsOwnIsFoundAndOthersAreRefused) {
     EXPECT_NE(t.error.find("update it through its package manager"), std::string::npos) << t.error;
 }
 
-TEST_F(InstallTree, AVerifiedArchiveReplacesTheWholeTree) {
+TEST_F(InstallTree, AVerifiedArchiveReplacesTheWholeTreeAndKeepsTheOldOneUntilClaimed) {
     const auto r = install_archive(good_archive(), root_);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.executable, root_ / "bin" / "wempo");
     EXPECT_EQ(read_bytes(root_ / "bin" / "wempo"), "new program");
     EXPECT_EQ(read_bytes(root_ / "share" / "new.txt"), "new");
     EXPECT_FALSE(fs::exists(root_ / "share" / "old.txt"));
+    // The old tree waits beside it, whole, for the new copy to start.
+    EXPECT_EQ(r.kept.parent_path(), parent_);
+    EXPECT_EQ(r.kept.filename().string().rfind(".wempo-kept-wempo-", 0), 0u) << r.kept;
+    EXPECT_EQ(read_bytes(r.kept / "bin" / "wempo"), "old program");
+    EXPECT_EQ(names_in(parent_), (std::vector<std::string>{r.kept.filename().string(), "wempo"}));
+    // A copy that has shown its page claims it; the claim is the rename.
+    const auto claimed = claim_kept_trees(root_);
+    ASSERT_EQ(claimed.size(), 1u);
+    EXPECT_EQ(claimed[0].filename().string().rfind(".wempo-done-wempo-", 0), 0u) << claimed[0];
+    EXPECT_FALSE(fs::exists(r.kept));
+    remove_trees(claimed);
     expect_parent_clean();
+    EXPECT_EQ(read_bytes(root_ / "bin" / "wempo"), "new program");
+}
+
+TEST_F(InstallTree, ARollbackAndAConfirmationClaimTheKeptTreeOnce) {
+    // Rolled back first: the old tree is back, the new one gone, and a late
+    // confirmation finds nothing to claim.
+    auto r = install_archive(good_archive(), root_);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::string error;
+    EXPECT_EQ(restore_kept_tree(r.kept, root_, error), Restore::Restored) << error;
+    expect_old_tree();
+    EXPECT_TRUE(claim_kept_trees(root_).empty());
+    // Confirmed first: the rollback finds the kept tree claimed and leaves
+    // the new tree where it is.
+    r = install_archive(good_archive(), root_);
+    ASSERT_TRUE(r.ok) << r.error;
+    remove_trees(claim_kept_trees(root_));
+    EXPECT_EQ(restore_kept_tree(r.kept, root_, error), Restore::AlreadyClaimed);
+    EXPECT_EQ(read_bytes(root_ / "bin" / "wempo"), "new program");
+    expect_parent_clean();
+}
+
+TEST_F(InstallTree, AnUnpackOverItsTimeLimitStopsAndLeavesTheOldTree) {
+    const auto r = install_archive(good_archive(), root_, std::chrono::seconds(0));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("took too long"), std::string::npos) << r.error;
+    expect_old_tree();
+}
+
+TEST_F(InstallTree, LeftoversOfThisTreeAreRemovedAtStartAndNothingElse) {
+    const std::vector<std::string> leftovers = {".wempo-new-a1B2c3", ".wempo-done-wempo-Zz9yY8"};
+    for (const auto& name : leftovers) write_file(parent_ / name / "bin" / "wempo", "x", true);
+    write_file(parent_ / ".wempo-download-Qw3Er4.tar.gz", "partial");
+    // A kept tree stays for the page to claim; the rest is not ours to touch.
+    const std::vector<std::string> others = {".wempo-kept-wempo-Kk1Kk1",
+                                             ".wempo-kept-wempo2-Kk1Kk1",
+                                             ".wempo-done-wempo2-Kk1Kk1",
+                                             ".wempo-new-short",
+                                             ".wempo-new-a1B2c3d",
+                                             ".wempo-new-a1B-c3",
+                                             ".wempo-download-Qw3Er4.tar.gz.keep",
+                                             "wempo2"};
+    for (const auto& name : others) write_file(parent_ / name / "keep", "x");
+    write_file(parent_ / ".wempo-download-Qw3Er4", "no suffix");
+    fs::create_directory_symlink(dir_ / "elsewhere", parent_ / ".wempo-new-l1nk00");
+    write_file(dir_ / "elsewhere" / "keep", "x");
+
+    remove_leftovers(root_);
+    std::vector<std::string> want = others;
+    want.push_back(".wempo-download-Qw3Er4");
+    want.push_back(".wempo-new-l1nk00");
+    want.push_back("wempo");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names_in(parent_), want);
+    EXPECT_TRUE(fs::exists(dir_ / "elsewhere" / "keep"));
+    EXPECT_EQ(read_bytes(root_ / "bin" / "wempo"), "old program");
+    // Only this tree's kept tree is claimed.
+    const auto claimed = claim_kept_trees(root_);
+    ASSERT_EQ(claimed.size(), 1u);
+    EXPECT_EQ(claimed[0], parent_ / ".wempo-done-wempo-Kk1Kk1");
+    EXPECT_TRUE(fs::exists(parent_ / ".wempo-kept-wempo2-Kk1Kk1"));
 }
 
 TEST_F(InstallTree, ABadArchiveLeavesTheOldTreeAndNothingElse) {

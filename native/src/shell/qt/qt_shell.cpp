@@ -36,6 +36,7 @@
 #include "shell/qt/page_bridge.h"
 #include "shell/qt/single_instance.h"
 #include "shell/qt/web_window.h"
+#include "updater/relaunch_watch.h"
 
 namespace wempo {
 namespace {
@@ -128,6 +129,8 @@ std::string QtShell::build(bool& handed_over) {
     // then run beside it, each overwriting the other's settings.
     if (!claim_error.empty()) return claim_error;
     if (handed_over) return {};
+    // Only the running copy: an update of its own may be under way later.
+    updater_.remove_leftovers();
 
     if (context_.assets.paths.count("/index.html") == 0) return "the asset table has no /index.html";
 
@@ -178,6 +181,16 @@ void QtShell::make_window(const WindowConfig& config) {
     // A file dropped on a window is the shell's, not a link to follow: the page
     // would otherwise be replaced by the file and leave the program's origin.
     page->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, !config.drag_drop);
+
+    if (config.label == "main") {
+        // The settings page has loaded: this copy starts, and the tree kept
+        // from before an update can go.
+        connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+            if (!ok || page_confirmed_) return;
+            page_confirmed_ = true;
+            updater_.confirm_started();
+        });
+    }
 
     auto* channel = new QWebChannel(page);
     auto* bridge = new PageBridge(
@@ -427,28 +440,56 @@ void QtShell::exit_app(int code) {
     run_on(this, [code] { QCoreApplication::exit(code); });
 }
 
-void QtShell::relaunch() {
-    // Stop answering as the running copy first, so the new one does not
-    // hand its start back to us.
-    if (single_instance_) single_instance_->close();
+void QtShell::relaunch(PageBridge& bridge, int id) {
+    if (pending_relaunch_) {
+        bridge.answer(id, true, "null");  // already on its way
+        return;
+    }
+    const updater::RestartPlan plan = updater_.restart_plan();
+    if (!plan.start_copy) {
+        // The installer starts the program again once it is done.
+        bridge.answer(id, true, "null");
+        if (plan.end_program) exit_app(0);
+        return;
+    }
     const std::vector<std::string> args(arguments_.begin() + (arguments_.empty() ? 0 : 1), arguments_.end());
+    const auto installed = plan.from_new_tree ? updater_.installed() : std::nullopt;
     // After an update the program at our own path is the new one; /proc/self/exe
-    // would name the old tree, which is gone by now.
-    const auto updated = updater_.relaunch_executable();
-    const std::filesystem::path program =
-        updated ? std::filesystem::path(*updated) : platform::running_executable();
-    // The new copy starts once this one has closed its windows and its web
-    // storage (tear_down), so the two never use the web profile at once.
-    pending_relaunch_.emplace(program, args);
+    // would name the old tree, which is kept beside it now.
+    const std::filesystem::path program = installed ? installed->executable : platform::running_executable();
+    // Started now, so that a program that cannot start is known while this
+    // copy still runs; it waits until this one has closed its web storage.
+    PendingRelaunch pending{{}, args, installed};
+    const std::string error = platform::start_held(program, args, pending.held);
+    if (!error.empty()) {
+        std::string text = installed ? updater_.undo_install("the new version cannot be started: " + error)
+                                     : "Wempo cannot be restarted: " + error;
+        write_error_line(text);
+        bridge.answer(id, false, text);
+        return;
+    }
+    // Stop answering as the running copy, so the new one does not hand its
+    // start back to us.
+    if (single_instance_) single_instance_->close();
+    pending_relaunch_ = std::move(pending);
+    bridge.answer(id, true, "null");
     exit_app(0);
 }
 
 void QtShell::start_pending_relaunch() {
     if (!pending_relaunch_) return;
-    const auto [program, args] = *pending_relaunch_;
+    PendingRelaunch pending = std::move(*pending_relaunch_);
     pending_relaunch_.reset();
-    const std::string error = platform::start_detached(program, args);
-    if (!error.empty()) write_error_line("the restart failed: " + error);
+#ifndef _WIN32
+    if (pending.watch) {
+        // Replacing this program lets the new copy go, and leaves none of
+        // this copy's threads to write the data files while it runs.
+        const std::string error = updater::become_watcher(
+            {pending.held.pid, pending.watch->root, pending.watch->kept, pending.arguments});
+        write_error_line(error + "; the new version runs unwatched");
+    }
+#endif
+    platform::release_held(pending.held);
 }
 
 void QtShell::on_page_call(PageBridge& bridge, const PageCall& call) {
@@ -520,8 +561,7 @@ void QtShell::on_shell_operation(PageBridge& bridge, const PageCall& call) {
                                           if (to) to->answer(id, good, text);
                                       });
     } else if (op == "process:restart") {
-        ok(nullptr);
-        relaunch();
+        relaunch(bridge, call.id);
     } else if (op == "window:inner_size" && w) {
         ok({{"width", std::lround(w->width() * scale)}, {"height", std::lround(w->height() * scale)}});
     } else if (op == "window:outer_size" && w) {

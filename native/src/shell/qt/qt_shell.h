@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "platform/platform.h"
 #include "shell/app_context.h"
 #include "shell/qt/registrations.h"
 #include "shell/qt/tray_tooltip.h"
@@ -104,7 +105,7 @@ private:
     void on_menu_choice(const std::string& id);
     EntryHandle next_handle() { return next_handle_.fetch_add(1); }
     void add_to_menu(QMenu* menu, EntryHandle child);
-    void relaunch();
+    void relaunch(PageBridge& bridge, int id);
     void start_pending_relaunch();
 
     AppContext context_;
@@ -116,9 +117,16 @@ private:
     QWebEngineProfile* profile_ = nullptr;
     AssetSchemeHandler* scheme_handler_ = nullptr;
     SingleInstance* single_instance_ = nullptr;
-    // A restart asked for: the program and its arguments, started by
-    // tear_down once this copy has closed its windows and its web storage.
-    std::optional<std::pair<std::filesystem::path, std::vector<std::string>>> pending_relaunch_;
+    // A restart asked for: the new copy, started held, runs once this copy
+    // has closed its windows and its web storage (tear_down). After an
+    // update this copy then watches it, with the old tree kept.
+    struct PendingRelaunch {
+        platform::HeldProgram held;
+        std::vector<std::string> arguments;
+        std::optional<Updater::Installed> watch;
+    };
+    std::optional<PendingRelaunch> pending_relaunch_;
+    bool page_confirmed_ = false;
     // Filled while building, before any other thread runs, and never changed
     // after: worker threads read it without a lock (find_window).
     std::map<std::string, WebWindow*> windows_;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,11 +12,14 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
 
 #include "shell/update_settings.h"
 #include "updater/install_tree.h"
 #include "updater/installer_command.h"
 #include "updater/minisign.h"
+#include "updater/signed_release.h"
 #include "updater/version.h"
 
 namespace wempo {
@@ -33,7 +37,13 @@ struct Transfer {
     qint64 length = -1;  // announced, when known
     qint64 received = 0;
     bool started = false;
+    qint64 unreported = 0;  // received since the last progress report
+    QElapsedTimer since_report;
 };
+
+// A large download arrives in tens of thousands of pieces; one report per
+// piece would keep the page busy with them and slow its answers.
+constexpr qint64 kReportEveryMs = 50;
 
 QNetworkRequest request_for(const std::string& url, int stall_ms) {
     QNetworkRequest req(QUrl(QString::fromStdString(url)));
@@ -77,6 +87,30 @@ std::string report_json(const char* event, nlohmann::json data = nullptr) {
     nlohmann::json r = {{"event", event}};
     if (!data.is_null()) r["data"] = std::move(data);
     return r.dump();
+}
+
+// Runs on the worker thread: nothing downloaded is run or unpacked before the
+// signature has passed and named the offered release.
+Updater::Verified verify_and_unpack(const std::string& path, const updater::Release& release,
+                                    const std::string& key, const updater::Version& current,
+                                    const std::filesystem::path& root) {
+    Updater::Verified v;
+    const auto verified = updater::verify_file(path, release.signature, key);
+    if (!verified.ok) {
+        v.error = "updater: " + verified.error;
+        return v;
+    }
+    const std::string wrong = updater::check_signed_release(verified.trusted_comment, release.version_text,
+                                                            current, updater::current_platform());
+    if (!wrong.empty()) {
+        v.error = "updater: " + wrong;
+        return v;
+    }
+    if (updater::platform_handover() == updater::Handover::SwapTree) {
+        v.installed = updater::install_archive(path, root);
+        if (!v.installed.ok) v.error = "updater: " + v.installed.error;
+    }
+    return v;
 }
 
 }  // namespace
@@ -129,6 +163,15 @@ void Updater::check(Done done) {
             done(true, "null");
             return;
         }
+        // The manifest is not signed; the signature's trusted comment is, and
+        // must name this very release before it is offered.
+        const std::string wrong =
+            updater::check_release_signature(m.release.signature, settings_.public_key,
+                                             m.release.version_text, *current, updater::current_platform());
+        if (!wrong.empty()) {
+            done(false, "updater: " + wrong);
+            return;
+        }
         offer_ = m.release;
         done(true, nlohmann::json{{"version", m.release.version_text},
                                   {"current_version", current_version_},
@@ -143,6 +186,15 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
         done(false, "updater: an update is already being installed");
         return;
     }
+    if (stage_ != updater::UpdateStage::None) {
+        done(false, "updater: an update is installed already; it runs once Wempo restarts");
+        return;
+    }
+    const auto current = updater::parse_version(current_version_);
+    if (!current) {
+        done(false, "updater: the program's own version is not a semantic version");
+        return;
+    }
     // Only what this side's own check found is installed; the page merely names it.
     if (!offer_ || offer_->version_text != offer_version) {
         done(false, "updater: no such update offer; check for updates first");
@@ -155,12 +207,14 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
         release.url.size() >= 4 && release.url.compare(release.url.size() - 4, 4, ".msi") == 0
             ? QStringLiteral(".msi")
             : QStringLiteral(".exe");
+    const std::filesystem::path root;
 #else
     const auto target = updater::find_install_target(QCoreApplication::applicationFilePath().toStdString());
     if (!target.ok) {
         done(false, target.error);
         return;
     }
+    const std::filesystem::path root = target.root;
     const QString folder = QString::fromStdString(target.root.parent_path().string());
     const QString suffix = QStringLiteral(".tar.gz");
 #endif
@@ -198,55 +252,114 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
             return stop(reply, *t, "updater: the server sent more than it announced");
         if (file->write(chunk) != chunk.size())
             return stop(reply, *t, "updater: cannot write the download (is the disk full?)");
-        report(report_json("Progress", {{"chunkLength", chunk.size()}}));
+        t->unreported += chunk.size();
+        if (t->since_report.isValid() && t->since_report.elapsed() < kReportEveryMs) return;
+        t->since_report.start();
+        report(report_json("Progress", {{"chunkLength", t->unreported}}));
+        t->unreported = 0;
     });
     QObject::connect(reply, &QNetworkReply::finished, this, [=, this] {
         reply->deleteLater();
-        installing_ = false;
         std::string failure = reply_failure(reply, *t);
         if (failure.empty() && t->length >= 0 && t->received != t->length)
             failure = "updater: the download ended early";
         if (failure.empty() && !file->flush())
             failure = "updater: cannot write the download (is the disk full?)";
         if (!failure.empty()) {
+            installing_ = false;
             done(false, failure);
             return;
         }
+        if (t->unreported > 0) report(report_json("Progress", {{"chunkLength", t->unreported}}));
         report(report_json("Finished"));
         file->close();
+        // The file stays with this thread (it is removed when the last
+        // reference goes); the worker reads it by its name.
         const std::string path = file->fileName().toStdString();
-        // Nothing downloaded is run or unpacked before this has passed.
-        const auto verified = updater::verify_file(path, release.signature, settings_.public_key);
-        if (!verified.ok) {
-            done(false, "updater: " + verified.error);
-            return;
+        // Kept here, so the file is let go on this thread whatever the worker does.
+        after_verify_ = [this, file, release, suffix, root, done](const Verified& v) {
+            installing_ = false;
+            if (!v.error.empty()) {
+                done(false, v.error);
+                return;
+            }
+            const updater::Handover handover = updater::platform_handover();
+            if (handover == updater::Handover::RunInstaller) {
+                const updater::InstallerCommand command = updater::installer_command(
+                    QDir::toNativeSeparators(file->fileName()).toStdString(),
+                    suffix == QStringLiteral(".msi"), settings_.windows_install_mode);
+                QStringList args;
+                for (const auto& arg : command.arguments) args << QString::fromStdString(arg);
+                if (!QProcess::startDetached(QString::fromStdString(command.program), args)) {
+                    done(false, "updater: the installer did not start");
+                    return;
+                }
+                file->setAutoRemove(false);
+            } else {
+                installed_ = Installed{v.installed.executable, root, v.installed.kept};
+                installed_release_ = release;
+            }
+            const updater::AfterHandover after = updater::after_handover(handover);
+            stage_ = after.stage;
+            offer_.reset();
+            done(true, "null");
+            // The installer replaces the running program: it must not be in the way.
+            if (after.end_program) QCoreApplication::exit(0);
+        };
+        try {
+            // The updater lives as long as the program.
+            std::thread([this, path, release, key = settings_.public_key, current = *current, root] {
+                const Verified v = verify_and_unpack(path, release, key, current, root);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, v] {
+                        auto after = std::move(after_verify_);
+                        after_verify_ = nullptr;
+                        if (after) after(v);
+                    },
+                    Qt::QueuedConnection);
+            }).detach();
+        } catch (const std::system_error&) {
+            after_verify_ = nullptr;
+            installing_ = false;
+            done(false, "updater: cannot start the thread that verifies the download");
         }
-#ifdef _WIN32
-        file->setAutoRemove(false);
-        const updater::InstallerCommand command =
-            updater::installer_command(QDir::toNativeSeparators(QString::fromStdString(path)).toStdString(),
-                                       suffix == QStringLiteral(".msi"), settings_.windows_install_mode);
-        QStringList args;
-        for (const auto& arg : command.arguments) args << QString::fromStdString(arg);
-        if (!QProcess::startDetached(QString::fromStdString(command.program), args)) {
-            file->setAutoRemove(true);
-            done(false, "updater: the installer did not start");
-            return;
-        }
-        done(true, "null");
-        // The installer replaces the running program: it must not be in the way.
-        QCoreApplication::exit(0);
-#else
-        const auto installed = updater::install_archive(path, target.root);
-        if (!installed.ok) {
-            done(false, "updater: " + installed.error);
-            return;
-        }
-        relaunch_ = installed.executable.string();
-        offer_.reset();
-        done(true, "null");
-#endif
     });
+}
+
+std::string Updater::undo_install(const std::string& why) {
+    if (!installed_) return why;
+    std::string error;
+    const updater::Restore r = updater::restore_kept_tree(installed_->kept, installed_->root, error);
+    installed_.reset();
+    stage_ = updater::UpdateStage::None;
+    if (r == updater::Restore::Failed)
+        return why + ", and the previous version could not be put back: " + error;
+    // The same offer can be tried again.
+    offer_ = installed_release_;
+    return why + "; the previous version is back in place";
+}
+
+void Updater::remove_leftovers() {
+#ifndef _WIN32
+    const auto target = updater::find_install_target(QCoreApplication::applicationFilePath().toStdString());
+    if (target.ok) updater::remove_leftovers(target.root);
+#endif
+}
+
+void Updater::confirm_started() {
+#ifndef _WIN32
+    const auto target = updater::find_install_target(QCoreApplication::applicationFilePath().toStdString());
+    if (!target.ok) return;
+    // The claims are quick renames, made here; the removal may take a while.
+    const auto claimed = updater::claim_kept_trees(target.root);
+    if (claimed.empty()) return;
+    try {
+        std::thread([claimed] { updater::remove_trees(claimed); }).detach();
+    } catch (const std::system_error&) {
+        updater::remove_trees(claimed);
+    }
+#endif
 }
 
 }  // namespace wempo
