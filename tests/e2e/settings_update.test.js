@@ -108,14 +108,19 @@ async function checkAndUpdate(app) {
   await app.evaluate('main', "document.getElementById('update-btn').click(); true");
 }
 
-// The page of a copy started after this one, on the same debugging port.
-async function pageOfNextCopy(app) {
+// The page of the copy started after this one, on the same debugging port, is up and is
+// `version`'s, with what the page stored before.
+async function nextCopyIs(app, version) {
   await app.forgetPages();
   await waitFor(async () => {
     try {
       return await app.evaluate('main', "document.readyState === 'complete' && !!window.__WEMPO__");
     } catch (_) { return false; }
   }, { timeout: 120000, what: 'the next copy\'s page' });
+  assert.equal(await app.evaluate('main', 'window.__WEMPO__.get_app_version()'), version);
+  assert.equal(await app.evaluate('main', "localStorage.getItem('wempo_onboarded')"), '1');
+  await waitFor(async () => (await app.evaluate('main', "document.getElementById('app-version').textContent")) === version,
+    { what: `version ${version} on the settings page` });
 }
 
 test('an older signed release offered as newer is refused before its download (no downgrade)', async () => {
@@ -164,11 +169,7 @@ test('a new version that ends at once is rolled back and the old version comes u
       { timeout: 15000, what: 'the old version started again' });
     assert.equal(digest(exe()), before, 'the old tree is back');
     await treeClean();
-    await pageOfNextCopy(app);
-    assert.equal(await app.evaluate('main', 'window.__WEMPO__.get_app_version()'), '1.0.0');
-    assert.equal(await app.evaluate('main', "localStorage.getItem('wempo_onboarded')"), '1');
-    await waitFor(async () => (await app.evaluate('main', "document.getElementById('app-version').textContent")) === '1.0.0',
-      { what: 'the old version on its settings page' });
+    await nextCopyIs(app, '1.0.0');
   } finally {
     for (const pid of relaunched) { try { process.kill(pid, 'SIGKILL'); } catch (_) { /* gone */ } }
     await app.stop();
@@ -320,17 +321,7 @@ test('an update downloads to 100 %, replaces the tree and relaunches into the ne
     await waitFor(() => fs.readdirSync(path.dirname(tree)).join() === 'wempo',
       { what: 'the old tree and the download to be gone' });
     // The relaunched program is the new version, and says so on its page.
-    await app.forgetPages();
-    await waitFor(async () => {
-      try {
-        return await app.evaluate('main', "document.readyState === 'complete' && !!window.__WEMPO__");
-      } catch (_) { return false; }
-    }, { timeout: 120000, what: 'the relaunched program\'s page' });
-    assert.equal(await app.evaluate('main', 'window.__WEMPO__.get_app_version()'), '1.1.0');
-    // What the page kept in its storage is there.
-    assert.equal(await app.evaluate('main', "localStorage.getItem('wempo_onboarded')"), '1');
-    await waitFor(async () => (await app.evaluate('main', "document.getElementById('app-version').textContent")) === '1.1.0',
-      { what: 'the new version on the settings page' });
+    await nextCopyIs(app, '1.1.0');
   } finally {
     for (const pid of relaunched) { try { process.kill(pid, 'SIGKILL'); } catch (_) { /* gone */ } }
     await app.stop();
