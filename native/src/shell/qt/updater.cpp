@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "shell/update_settings.h"
+#include "updater/download_writer.h"
 #include "updater/install_tree.h"
 #include "updater/installer_command.h"
 #include "updater/minisign.h"
@@ -44,6 +45,11 @@ struct Transfer {
 // A large download arrives in tens of thousands of pieces; one report per
 // piece would keep the page busy with them and slow its answers.
 constexpr qint64 kReportEveryMs = 50;
+
+// What may wait for the disk: in the writer's queue, and in the reply while
+// the writer is full.
+constexpr std::size_t kWriteQueueBytes = 16 * 1024 * 1024;
+constexpr qint64 kReadBufferBytes = 4 * 1024 * 1024;
 
 QNetworkRequest request_for(const std::string& url, int stall_ms) {
     QNetworkRequest req(QUrl(QString::fromStdString(url)));
@@ -81,6 +87,21 @@ std::string reply_failure(QNetworkReply* reply, const Transfer& t) {
     if (status != 200) return "updater: the server answered " + std::to_string(status);
     if (reply->url().scheme() != QLatin1String("https")) return "updater: not fetched over https";
     return {};
+}
+
+// Removing a file of hundreds of megabytes waits for its pages still being
+// written out; not on the window's thread.
+void remove_now(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+void remove_in_background(const std::filesystem::path& path) {
+    try {
+        std::thread([path] { remove_now(path); }).detach();
+    } catch (const std::system_error&) {
+        remove_now(path);
+    }
 }
 
 std::string report_json(const char* event, nlohmann::json data = nullptr) {
@@ -218,14 +239,43 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
     const QString folder = QString::fromStdString(target.root.parent_path().string());
     const QString suffix = QStringLiteral(".tar.gz");
 #endif
-    // Removed with the object, so every way out below leaves no partial file.
-    auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/.wempo-download-XXXXXX") + suffix);
-    if (!file->open()) {
-        done(false, "updater: cannot write a file in " + folder.toStdString());
+    // The file is named here and written on the writer's thread; each way out
+    // below removes it there, except an installer that runs from it.
+    QString name;
+    {
+        QTemporaryFile reserve(folder + QStringLiteral("/.wempo-download-XXXXXX") + suffix);
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) {
+            done(false, "updater: cannot write a file in " + folder.toStdString());
+            return;
+        }
+        name = reserve.fileName();
+    }
+    const std::filesystem::path path = name.toStdU16String();
+    // Queued onto this thread when the writer has room again after it was full.
+    auto resume = std::make_shared<std::function<void()>>();
+    std::string error;
+    auto writer = updater::DownloadWriter::start(
+        path, kWriteQueueBytes,
+        [this, resume] {
+            QMetaObject::invokeMethod(
+                this,
+                [resume] {
+                    if (*resume) (*resume)();
+                },
+                Qt::QueuedConnection);
+        },
+        error);
+    if (!writer) {
+        remove_in_background(path);
+        done(false, "updater: " + error);
         return;
     }
     installing_ = true;
     QNetworkReply* reply = net().get(request_for(release.url, kDownloadStallMs));
+    // While the writer is full nothing is read, and the reply stops taking
+    // from the network once this much waits in it.
+    reply->setReadBufferSize(kReadBufferBytes);
     auto t = std::make_shared<Transfer>();
     arm_deadline(reply, t, kDownloadDeadlineMs, "the download");
     auto send_started = [reply, t, report] {
@@ -242,42 +292,52 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
         send_started();
         if (t->length > kMaxArtifactBytes) stop(reply, *t, "updater: the download is too large");
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, t, file, report, send_started] {
+    // Takes what the reply holds to the writer; false once the transfer has failed.
+    auto take = [reply, t, writer, send_started] {
+        if (!t->error.empty()) return false;
+        auto fail = [&](const char* error) {
+            stop(reply, *t, error);
+            return false;
+        };
+        if (writer->failed()) return fail("updater: cannot write the download (is the disk full?)");
         const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty() || !t->error.empty()) return;
+        if (chunk.isEmpty()) return true;
         send_started();
         t->received += chunk.size();
-        if (t->received > kMaxArtifactBytes) return stop(reply, *t, "updater: the download is too large");
+        if (t->received > kMaxArtifactBytes) return fail("updater: the download is too large");
         if (t->length >= 0 && t->received > t->length)
-            return stop(reply, *t, "updater: the server sent more than it announced");
-        if (file->write(chunk) != chunk.size())
-            return stop(reply, *t, "updater: cannot write the download (is the disk full?)");
+            return fail("updater: the server sent more than it announced");
+        writer->push(std::string(chunk.constData(), static_cast<std::size_t>(chunk.size())));
         t->unreported += chunk.size();
+        return true;
+    };
+    *resume = [t, writer, report, take] {
+        if (writer->full() || !take()) return;  // a full writer says when it has room
+        if (t->unreported == 0) return;
         if (t->since_report.isValid() && t->since_report.elapsed() < kReportEveryMs) return;
         t->since_report.start();
         report(report_json("Progress", {{"chunkLength", t->unreported}}));
         t->unreported = 0;
-    });
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [resume] { (*resume)(); });
     QObject::connect(reply, &QNetworkReply::finished, this, [=, this] {
+        *resume = nullptr;  // it holds the writer, which holds it
         reply->deleteLater();
+        // What is left in the reply is at most its read buffer, whether or not
+        // the writer is full.
+        take();
         std::string failure = reply_failure(reply, *t);
         if (failure.empty() && t->length >= 0 && t->received != t->length)
             failure = "updater: the download ended early";
-        if (failure.empty() && !file->flush())
-            failure = "updater: cannot write the download (is the disk full?)";
         if (!failure.empty()) {
             installing_ = false;
+            writer->close(true, [path](const std::string&) { remove_now(path); });
             done(false, failure);
             return;
         }
         if (t->unreported > 0) report(report_json("Progress", {{"chunkLength", t->unreported}}));
         report(report_json("Finished"));
-        file->close();
-        // The file stays with this thread (it is removed when the last
-        // reference goes); the worker reads it by its name.
-        const std::string path = file->fileName().toStdString();
-        // Kept here, so the file is let go on this thread whatever the worker does.
-        after_verify_ = [this, file, release, suffix, root, done](const Verified& v) {
+        after_verify_ = [this, path, release, suffix, root, done](const Verified& v) {
             installing_ = false;
             if (!v.error.empty()) {
                 done(false, v.error);
@@ -286,15 +346,15 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
             const updater::Handover handover = updater::platform_handover();
             if (handover == updater::Handover::RunInstaller) {
                 const updater::InstallerCommand command = updater::installer_command(
-                    QDir::toNativeSeparators(file->fileName()).toStdString(),
+                    QDir::toNativeSeparators(QString::fromStdU16String(path.u16string())).toStdString(),
                     suffix == QStringLiteral(".msi"), settings_.windows_install_mode);
                 QStringList args;
                 for (const auto& arg : command.arguments) args << QString::fromStdString(arg);
                 if (!QProcess::startDetached(QString::fromStdString(command.program), args)) {
+                    remove_in_background(path);
                     done(false, "updater: the installer did not start");
                     return;
                 }
-                file->setAutoRemove(false);
             } else {
                 installed_ = Installed{v.installed.executable, root, v.installed.kept};
                 installed_release_ = release;
@@ -306,24 +366,27 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
             // The installer replaces the running program: it must not be in the way.
             if (after.end_program) QCoreApplication::exit(0);
         };
-        try {
-            // The updater lives as long as the program.
-            std::thread([this, path, release, key = settings_.public_key, current = *current, root] {
-                const Verified v = verify_and_unpack(path, release, key, current, root);
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, v] {
-                        auto after = std::move(after_verify_);
-                        after_verify_ = nullptr;
-                        if (after) after(v);
-                    },
-                    Qt::QueuedConnection);
-            }).detach();
-        } catch (const std::system_error&) {
-            after_verify_ = nullptr;
-            installing_ = false;
-            done(false, "updater: cannot start the thread that verifies the download");
-        }
+        // The updater lives as long as the program. The writer's thread goes on
+        // to verify and unpack once the last byte is in the file.
+        writer->close(false, [this, path, release, key = settings_.public_key, current = *current,
+                              root](const std::string& error) {
+            Verified v;
+            if (!error.empty())
+                v.error = "updater: " + error;
+            else
+                v = verify_and_unpack(path, release, key, current, root);
+            // An installer runs from the file; an archive is done with once unpacked.
+            if (!v.error.empty() || updater::platform_handover() != updater::Handover::RunInstaller)
+                remove_now(path);
+            QMetaObject::invokeMethod(
+                this,
+                [this, v] {
+                    auto after = std::move(after_verify_);
+                    after_verify_ = nullptr;
+                    if (after) after(v);
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 

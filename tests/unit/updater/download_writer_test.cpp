@@ -1,0 +1,131 @@
+#include "updater/download_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "temp_folder.h"
+
+namespace wempo::updater {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Closes the writer and waits for what it reports.
+std::string close_and_wait(DownloadWriter& writer, bool discard) {
+    std::promise<std::string> reported;
+    auto result = reported.get_future();
+    writer.close(discard, [&reported](const std::string& error) { reported.set_value(error); });
+    if (result.wait_for(10s) != std::future_status::ready) return "the writer never reported";
+    return result.get();
+}
+
+TEST(DownloadWriter, WritesEveryChunkInOrderBeforeItReports) {
+    testing::TempFolder tmp;
+    const auto path = tmp.path() / "download";
+    std::string error;
+    auto writer = DownloadWriter::start(path, 1 << 20, {}, error);
+    ASSERT_TRUE(writer) << error;
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+        std::string chunk(1000 + i, static_cast<char>('a' + i % 26));
+        expected += chunk;
+        writer->push(std::move(chunk));
+    }
+    EXPECT_EQ(close_and_wait(*writer, false), "");
+    EXPECT_EQ(testing::read_bytes(path), expected);
+    EXPECT_FALSE(writer->failed());
+}
+
+TEST(DownloadWriter, AFullDiskIsReportedAndNothingMoreIsTaken) {
+    std::string error;
+    auto writer = DownloadWriter::start("/dev/full", 1 << 20, {}, error);
+    ASSERT_TRUE(writer) << error;
+    for (int i = 0; i < 8; ++i) writer->push(std::string(64 * 1024, 'x'));
+    EXPECT_EQ(close_and_wait(*writer, false), "cannot write the download (is the disk full?)");
+    EXPECT_TRUE(writer->failed());
+}
+
+TEST(DownloadWriter, AFileThatCannotBeOpenedIsNoWriter) {
+    testing::TempFolder tmp;
+    std::string error;
+    EXPECT_FALSE(DownloadWriter::start(tmp.path() / "missing" / "download", 1024, {}, error));
+    EXPECT_EQ(error, "cannot write the download (is the disk full?)");
+}
+
+// A disk that does not keep up: the writer writes into a pipe that the test
+// reads only when it chooses, so its queue fills while the caller goes on.
+TEST(DownloadWriter, IsFullAtTheHighMarkAndSaysWhenItHasRoomAgain) {
+    testing::TempFolder tmp;
+    const auto fifo = tmp.path() / "slow-disk";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::atomic<int> rooms{0};
+    std::string error;
+    constexpr std::size_t kHigh = 1 << 20;
+    auto writer = DownloadWriter::start(fifo, kHigh, [&rooms] { ++rooms; }, error);
+    ASSERT_TRUE(writer) << error;
+
+    // Far more than the pipe holds, so the writer waits on it with the rest queued.
+    constexpr std::size_t kChunk = 256 * 1024;
+    std::size_t pushed = 0;
+    while (!writer->full()) {
+        writer->push(std::string(kChunk, 'z'));
+        pushed += kChunk;
+        ASSERT_LE(pushed, 8 * kHigh) << "the queue never filled";
+    }
+    EXPECT_EQ(rooms.load(), 0) << "no room while nothing was read";
+
+    // Reading it all lets the writer drain below half the mark: it says so once.
+    std::size_t read_back = 0;
+    std::string buffer(64 * 1024, '\0');
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (read_back < pushed && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = read(reader, buffer.data(), buffer.size());
+        if (n > 0)
+            read_back += static_cast<std::size_t>(n);
+        else
+            usleep(1000);
+    }
+    EXPECT_EQ(read_back, pushed);
+    EXPECT_FALSE(writer->full());
+    EXPECT_EQ(rooms.load(), 1);
+    EXPECT_EQ(close_and_wait(*writer, false), "");
+    close(reader);
+}
+
+TEST(DownloadWriter, ADiscardedWriterDropsWhatWaitsAndReportsNoError) {
+    testing::TempFolder tmp;
+    const auto fifo = tmp.path() / "stuck-disk";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    auto writer = DownloadWriter::start(fifo, 1 << 20, {}, error);
+    ASSERT_TRUE(writer) << error;
+    // One chunk blocks the writer on the full pipe; the rest waits in the queue.
+    for (int i = 0; i < 4; ++i) writer->push(std::string(256 * 1024, 'q'));
+    std::promise<std::string> reported;
+    auto result = reported.get_future();
+    writer->close(true, [&reported](const std::string& e) { reported.set_value(e); });
+    // Let the blocked write go; what was queued behind it is not written.
+    std::size_t read_back = 0;
+    std::string buffer(64 * 1024, '\0');
+    while (result.wait_for(1ms) != std::future_status::ready) {
+        const ssize_t n = read(reader, buffer.data(), buffer.size());
+        if (n > 0) read_back += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(result.get(), "");
+    EXPECT_LE(read_back, 256u * 1024) << "only the write already under way reached the file";
+    close(reader);
+}
+
+}  // namespace
+}  // namespace wempo::updater
