@@ -2,9 +2,10 @@
 // The updater as the settings page reaches it: fetches the release manifest
 // from the configured endpoint, offers a newer version whose signature names
 // it, downloads its artifact next to the install target, and then checks the
-// minisign signature against the compiled-in key and installs it on a worker
-// thread, so the window, the tray and the page go on meanwhile. Every request
-// has a stall limit, an overall limit and a size limit.
+// minisign signature against the compiled-in key and installs it. The file is
+// written, checked and unpacked on a worker thread, so the window, the tray
+// and the page go on meanwhile. Every request has a stall limit, an overall
+// limit and a size limit.
 #include <QObject>
 #include <filesystem>
 #include <functional>
