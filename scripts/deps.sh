@@ -14,8 +14,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus openbox chromium minisign openssl util-linux
-  # the accessibility bus (at-spi-bus-launcher and the registry) for the screen-reader test
-  at-spi2-core
+  # the accessibility bus (at-spi-bus-launcher and the registry) and libatspi's Python
+  # bindings, through which the screen-reader test asks what a screen reader finds
+  at-spi2-core python3-gi gir1.2-atspi-2.0
   # packages: CPack's .deb (dpkg-shlibdeps, file) and its checks
   dpkg-dev file lintian desktop-file-utils appstream libxml2-utils git
   # the program's own images and sound

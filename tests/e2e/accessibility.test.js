@@ -10,6 +10,14 @@ const { startWempo } = require('./lib/harness');
 const { invoke, readJson } = require('./lib/commands');
 const atspi = require('./lib/atspi');
 
+// The same questions asked through libatspi, the library screen readers themselves use.
+const ATSPI_FIND = path.join(__dirname, 'lib', 'atspi_find.py');
+async function libatspiFinds(app, names) {
+  const r = await app.run('/usr/bin/python3', [ATSPI_FIND, 'Wempo', ...names]);
+  assert.equal(r.code, 0, r.stderr);
+  return JSON.parse(r.stdout);
+}
+
 // Lines the remote-debugging port (which only the tests open) prints at start.
 const DEBUGGING_LINES = /^(DevTools listening on |Remote debugging server started successfully)/;
 
@@ -42,6 +50,9 @@ test('a screen reader finds the windows, the start button and the switches by na
     assert.ok(startLabel.length > 0);
     await app.waitFor(() => page.node.find((n) => n.role === 'push button' && n.name === startLabel),
                       { what: `the start button "${startLabel}"` });
+    const viaLibatspi = await libatspiFinds(app, [startLabel]);
+    assert.deepEqual(viaLibatspi.windows, [{ role: 'frame', name: 'Wempo' }, { role: 'notification', name: '' }]);
+    assert.ok(viaLibatspi.found[startLabel].includes('push button'), JSON.stringify(viaLibatspi.found));
 
     // A switch of the settings view, by its row's label; off as stored.
     await app.evaluate('main', "document.getElementById('nav-settings').click()");
@@ -49,6 +60,8 @@ test('a screen reader finds the windows, the start button and the switches by na
     const sound = await app.waitFor(() => page.node.find((n) => n.role === 'push button' && n.name === soundLabel),
                                     { what: `the switch "${soundLabel}"` });
     assert.ok(!(await sound.node.states()).includes('checked'), 'the sound switch reads as off');
+    const switchViaLibatspi = (await libatspiFinds(app, [soundLabel])).found[soundLabel];
+    assert.ok(switchViaLibatspi.includes('push button'), JSON.stringify(switchViaLibatspi));
 
     // The reader's user moves to the switch and presses Space: it is on, and says so.
     assert.equal(await sound.node.doAction('SetFocus'), true);
