@@ -60,17 +60,33 @@ TEST(DownloadWriter, AFileThatCannotBeOpenedIsNoWriter) {
 }
 
 // A disk that does not keep up: the writer writes into a pipe that the test
-// reads only when it chooses, so its queue fills while the caller goes on.
-TEST(DownloadWriter, IsFullAtTheHighMarkAndSaysWhenItHasRoomAgain) {
+// reads only when it chooses, so the writer waits with the rest queued.
+struct SlowDisk {
+    SlowDisk() {
+        if (mkfifo(path.c_str(), 0600) == 0) reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    ~SlowDisk() {
+        if (reader >= 0) close(reader);
+    }
+    // What has reached the disk so far.
+    std::size_t read_some() {
+        std::string buffer(64 * 1024, '\0');
+        const ssize_t n = read(reader, buffer.data(), buffer.size());
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
     testing::TempFolder tmp;
-    const auto fifo = tmp.path() / "slow-disk";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    std::filesystem::path path = tmp.path() / "slow-disk";
+    int reader = -1;
+};
+
+TEST(DownloadWriter, IsFullAtTheHighMarkAndSaysWhenItHasRoomAgain) {
+    SlowDisk disk;
+    ASSERT_GE(disk.reader, 0);
     std::atomic<int> rooms{0};
     std::string error;
     constexpr std::size_t kHigh = 1 << 20;
-    auto writer = DownloadWriter::start(fifo, kHigh, [&rooms] { ++rooms; }, error);
+    auto writer = DownloadWriter::start(
+        disk.path, kHigh, [&rooms] { ++rooms; }, error);
     ASSERT_TRUE(writer) << error;
 
     // Far more than the pipe holds, so the writer waits on it with the rest queued.
@@ -85,30 +101,23 @@ TEST(DownloadWriter, IsFullAtTheHighMarkAndSaysWhenItHasRoomAgain) {
 
     // Reading it all lets the writer drain below half the mark: it says so once.
     std::size_t read_back = 0;
-    std::string buffer(64 * 1024, '\0');
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (read_back < pushed && std::chrono::steady_clock::now() < deadline) {
-        const ssize_t n = read(reader, buffer.data(), buffer.size());
-        if (n > 0)
-            read_back += static_cast<std::size_t>(n);
-        else
-            usleep(1000);
+        const std::size_t n = disk.read_some();
+        if (n == 0) usleep(1000);
+        read_back += n;
     }
     EXPECT_EQ(read_back, pushed);
     EXPECT_FALSE(writer->full());
     EXPECT_EQ(rooms.load(), 1);
     EXPECT_EQ(close_and_wait(*writer, false), "");
-    close(reader);
 }
 
 TEST(DownloadWriter, ADiscardedWriterDropsWhatWaitsAndReportsNoError) {
-    testing::TempFolder tmp;
-    const auto fifo = tmp.path() / "stuck-disk";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    SlowDisk disk;
+    ASSERT_GE(disk.reader, 0);
     std::string error;
-    auto writer = DownloadWriter::start(fifo, 1 << 20, {}, error);
+    auto writer = DownloadWriter::start(disk.path, 1 << 20, {}, error);
     ASSERT_TRUE(writer) << error;
     // One chunk blocks the writer on the full pipe; the rest waits in the queue.
     for (int i = 0; i < 4; ++i) writer->push(std::string(256 * 1024, 'q'));
@@ -117,14 +126,9 @@ TEST(DownloadWriter, ADiscardedWriterDropsWhatWaitsAndReportsNoError) {
     writer->close(true, [&reported](const std::string& e) { reported.set_value(e); });
     // Let the blocked write go; what was queued behind it is not written.
     std::size_t read_back = 0;
-    std::string buffer(64 * 1024, '\0');
-    while (result.wait_for(1ms) != std::future_status::ready) {
-        const ssize_t n = read(reader, buffer.data(), buffer.size());
-        if (n > 0) read_back += static_cast<std::size_t>(n);
-    }
+    while (result.wait_for(1ms) != std::future_status::ready) read_back += disk.read_some();
     EXPECT_EQ(result.get(), "");
     EXPECT_LE(read_back, 256u * 1024) << "only the write already under way reached the file";
-    close(reader);
 }
 
 }  // namespace
