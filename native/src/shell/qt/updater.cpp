@@ -96,13 +96,25 @@ void remove_now(const std::filesystem::path& path) {
     std::filesystem::remove(path, ec);
 }
 
-void remove_in_background(const std::filesystem::path& path) {
+// Runs `work` on a thread of its own, or here when no thread can be had.
+void in_background(const std::function<void()>& work) {
     try {
-        std::thread([path] { remove_now(path); }).detach();
+        std::thread(work).detach();
     } catch (const std::system_error&) {
-        remove_now(path);
+        work();
     }
 }
+
+void remove_in_background(const std::filesystem::path& path) {
+    in_background([path] { remove_now(path); });
+}
+
+#ifndef _WIN32
+// The tree this program runs from, when it may update it.
+updater::InstallTarget own_install_target() {
+    return updater::find_install_target(QCoreApplication::applicationFilePath().toStdString());
+}
+#endif
 
 std::string report_json(const char* event, nlohmann::json data = nullptr) {
     nlohmann::json r = {{"event", event}};
@@ -137,7 +149,9 @@ Updater::Verified verify_and_unpack(const std::string& path, const updater::Rele
 }  // namespace
 
 Updater::Updater(UpdaterSettings settings, std::string current_version)
-    : settings_(std::move(settings)), current_version_(std::move(current_version)) {}
+    : settings_(std::move(settings)),
+      current_version_(std::move(current_version)),
+      current_(updater::parse_version(current_version_)) {}
 
 Updater::~Updater() = default;
 
@@ -151,11 +165,11 @@ void Updater::check(Done done) {
         done(false, "updater: no https:// endpoint is configured");
         return;
     }
-    const auto current = updater::parse_version(current_version_);
-    if (!current) {
+    if (!current_) {
         done(false, "updater: the program's own version is not a semantic version");
         return;
     }
+    const updater::Version current = *current_;
     QNetworkReply* reply = net().get(request_for(settings_.endpoints.front(), kCheckStallMs));
     auto t = std::make_shared<Transfer>();
     auto body = std::make_shared<QByteArray>();
@@ -175,7 +189,7 @@ void Updater::check(Done done) {
         }
         const auto m = updater::read_manifest(
             std::string_view(body->constData(), static_cast<std::size_t>(body->size())),
-            updater::current_platform(), *current);
+            updater::current_platform(), current);
         if (!m.ok) {
             done(false, m.error);
             return;
@@ -188,7 +202,7 @@ void Updater::check(Done done) {
         // must name this very release before it is offered.
         const std::string wrong =
             updater::check_release_signature(m.release.signature, settings_.public_key,
-                                             m.release.version_text, *current, updater::current_platform());
+                                             m.release.version_text, current, updater::current_platform());
         if (!wrong.empty()) {
             done(false, "updater: " + wrong);
             return;
@@ -211,16 +225,13 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
         done(false, "updater: an update is installed already; it runs once Wempo restarts");
         return;
     }
-    const auto current = updater::parse_version(current_version_);
-    if (!current) {
-        done(false, "updater: the program's own version is not a semantic version");
-        return;
-    }
     // Only what this side's own check found is installed; the page merely names it.
     if (!offer_ || offer_->version_text != offer_version) {
         done(false, "updater: no such update offer; check for updates first");
         return;
     }
+    // A check makes an offer only when the program's own version is one.
+    const updater::Version current = *current_;
     const updater::Release release = *offer_;
 #ifdef _WIN32
     const QString folder = QDir::tempPath();
@@ -230,7 +241,7 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
             : QStringLiteral(".exe");
     const std::filesystem::path root;
 #else
-    const auto target = updater::find_install_target(QCoreApplication::applicationFilePath().toStdString());
+    const auto target = own_install_target();
     if (!target.ok) {
         done(false, target.error);
         return;
@@ -368,7 +379,7 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
         };
         // The updater lives as long as the program. The writer's thread goes on
         // to verify and unpack once the last byte is in the file.
-        writer->close(false, [this, path, release, key = settings_.public_key, current = *current,
+        writer->close(false, [this, path, release, key = settings_.public_key, current,
                               root](const std::string& error) {
             Verified v;
             if (!error.empty())
@@ -405,23 +416,18 @@ std::string Updater::undo_install(const std::string& why) {
 
 void Updater::remove_leftovers() {
 #ifndef _WIN32
-    const auto target = updater::find_install_target(QCoreApplication::applicationFilePath().toStdString());
+    const auto target = own_install_target();
     if (target.ok) updater::remove_leftovers(target.root);
 #endif
 }
 
 void Updater::confirm_started() {
 #ifndef _WIN32
-    const auto target = updater::find_install_target(QCoreApplication::applicationFilePath().toStdString());
+    const auto target = own_install_target();
     if (!target.ok) return;
     // The claims are quick renames, made here; the removal may take a while.
     const auto claimed = updater::claim_kept_trees(target.root);
-    if (claimed.empty()) return;
-    try {
-        std::thread([claimed] { updater::remove_trees(claimed); }).detach();
-    } catch (const std::system_error&) {
-        updater::remove_trees(claimed);
-    }
+    if (!claimed.empty()) in_background([claimed] { updater::remove_trees(claimed); });
 #endif
 }
 

@@ -17,6 +17,7 @@
 #include "updater/handover.h"
 #include "updater/install_tree.h"
 #include "updater/manifest.h"
+#include "updater/version.h"
 
 class QNetworkAccessManager;
 
@@ -70,6 +71,7 @@ private:
 
     UpdaterSettings settings_;
     std::string current_version_;
+    std::optional<updater::Version> current_;  // none when the version text is not one
     std::unique_ptr<QNetworkAccessManager> net_;
     std::optional<updater::Release> offer_;
     bool installing_ = false;
