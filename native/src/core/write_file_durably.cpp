@@ -86,16 +86,19 @@ int flush(int fd) {
 
 std::error_code errno_code() { return {errno, std::generic_category()}; }
 
-void sync_folder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    flush(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 void set_flush_call(FlushCall call) { flush_call.store(call); }
+
+std::error_code flush_descriptor(int fd) { return flush(fd) != 0 ? errno_code() : std::error_code{}; }
+
+std::error_code flush_folder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno_code();
+    std::error_code error = flush_descriptor(fd);
+    ::close(fd);
+    return error;
+}
 
 std::error_code follow_links(const std::filesystem::path& path, std::filesystem::path& end) {
     // As many links as the system itself follows before it calls it a loop.
@@ -145,7 +148,7 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
     // The rename itself lives in the folder; flush it so it survives power
     // loss. The new content is in place either way, so a failed flush of
     // the folder is not a failed save.
-    if (durable) sync_folder(to.parent_path());
+    if (durable) flush_folder(to.parent_path());
     return {};
 }
 

@@ -27,6 +27,12 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
 // system's back.
 using FlushCall = int (*)(int fd);
 void set_flush_call(FlushCall call);
+
+// Forces an open file or folder to stable storage through the flush call.
+std::error_code flush_descriptor(int fd);
+// Flushes a folder's entries (a rename or a new file in it), so they survive
+// a power cut.
+std::error_code flush_folder(const std::filesystem::path& folder);
 #endif
 
 }  // namespace wempo
