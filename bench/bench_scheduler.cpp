@@ -73,7 +73,7 @@ void BM_SchedulerPassNothingDue(benchmark::State& bench) {
     state->fullscreen_pause->store(true);
     state->active->store(true);
     state->restart_timers->store(true);
-    PauseProbes probes{[] { return std::uint64_t{0}; }, [] { return false; }};
+    PauseProbes probes{[](std::uint64_t) { return std::uint64_t{0}; }, [] { return false; }};
     ReminderScheduler scheduler(shell, state, probes);
     scheduler.pass();  // the start restarts every countdown
     for (auto _ : bench) benchmark::DoNotOptimize(scheduler.pass());

@@ -185,7 +185,7 @@ void idle_time_is_ticks_since_last_input() {
     check(info.cbSize == 8, "the record is 8 bytes");
     check(GetLastInputInfo(&info) != 0, "the system reports the last input");
     const DWORD before = GetTickCount();
-    const std::uint64_t idle = platform::idle_seconds();
+    const std::uint64_t idle = platform::idle_seconds(300);
     const DWORD after = GetTickCount();
     const std::uint64_t low = static_cast<DWORD>(before - info.dwTime) / 1000u;
     const std::uint64_t high = static_cast<DWORD>(after - info.dwTime) / 1000u;
@@ -194,7 +194,7 @@ void idle_time_is_ticks_since_last_input() {
 
     // Input resets it: a synthetic mouse move.
     Sleep(2100);
-    check(platform::idle_seconds() >= 2, "two quiet seconds count");
+    check(platform::idle_seconds(300) >= 2, "two quiet seconds count");
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dx = 3;
@@ -202,7 +202,7 @@ void idle_time_is_ticks_since_last_input() {
     input.mi.dwFlags = MOUSEEVENTF_MOVE;
     check(SendInput(1, &input, sizeof input) == 1, "a mouse move is sent");
     Sleep(200);
-    check(platform::idle_seconds() == 0, "input sets idle time back to 0");
+    check(platform::idle_seconds(300) == 0, "input sets idle time back to 0");
 }
 
 // ---- full-screen test ------------------------------------------------------

@@ -67,9 +67,9 @@ void ReminderScheduler::restart_countdowns(MonoTime at, bool publish) {
 }
 
 bool ReminderScheduler::away() {
-    std::uint64_t idle = probes_.idle_seconds ? probes_.idle_seconds() : 0;
-    std::uint64_t minutes = state_->idle_minutes->get();
-    return idle >= saturating_mul(minutes, 60);
+    const std::uint64_t limit = saturating_mul(state_->idle_minutes->get(), 60);
+    const std::uint64_t idle = probes_.idle_seconds ? probes_.idle_seconds(limit) : 0;
+    return idle >= limit;
 }
 
 PassOutcome ReminderScheduler::pass() {

@@ -15,9 +15,10 @@
 
 namespace wempo {
 
-// The two pause tests, injectable so that tests never ask the desktop.
+// The two pause tests, injectable so that tests never ask the desktop. The
+// idle time is asked with the away limit in seconds (see platform.h).
 struct PauseProbes {
-    std::function<std::uint64_t()> idle_seconds;
+    std::function<std::uint64_t(std::uint64_t away_limit_seconds)> idle_seconds;
     std::function<bool()> is_fullscreen_or_busy;
 };
 

@@ -1,4 +1,10 @@
-// Full-screen test on Linux, from the window manager's EWMH hints: the active
+// Full-screen test on Linux. On a Wayland session the compositor is asked
+// first, where it tells which window is in front (wlroots compositors), then
+// the session bus, whether a program keeps the desktop from going idle (how
+// video players and presentation programs say they are showing something,
+// on GNOME and KDE); X11 programs on XWayland are seen as on an X11 session.
+//
+// The X11 test reads the window manager's EWMH hints: the active
 // window counts when the window manager says it is full screen, or when it has
 // no frame, is not maximised and covers its whole monitor. A title bar never
 // counts, the window manager's or one the program draws itself: such programs
@@ -19,7 +25,9 @@
 #include <vector>
 
 #include "core/error_line.h"
+#include "platform/inhibit_session_bus.h"
 #include "platform/platform.h"
+#include "platform/wayland_session.h"
 
 namespace wempo::platform {
 
@@ -183,9 +191,23 @@ bool active_window_is_fullscreen(Display* display) {
     return covers(drawn, nearest_monitor(display, drawn));
 }
 
-}  // namespace
+// The compositor, then the session bus; none when neither can tell, and then
+// why each could not is told once.
+std::optional<bool> wayland_fullscreen_or_busy() {
+    std::vector<NoAnswer> why(1);
+    const std::optional<bool> compositor = compositor_fullscreen_in_front(why.front());
+    if (compositor && *compositor) return true;
+    const std::optional<bool> inhibited = session_bus_idle_inhibited(why);
+    if (inhibited) return *inhibited;
+    if (compositor) return false;
+    for (const NoAnswer& w : why)
+        if (!w.kind.empty())
+            report_once("full screen: " + w.kind,
+                        "full-screen test: nothing known from " + w.text + "; it counts as not full screen");
+    return std::nullopt;
+}
 
-bool is_fullscreen_or_busy() {
+bool x11_fullscreen() {
     install_error_handler();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -200,6 +222,13 @@ bool is_fullscreen_or_busy() {
     own_display.store(nullptr);
     XCloseDisplay(display);
     return result;
+}
+
+}  // namespace
+
+bool is_fullscreen_or_busy() {
+    if (in_wayland_session() && wayland_fullscreen_or_busy().value_or(false)) return true;
+    return x11_fullscreen();
 }
 
 }  // namespace wempo::platform

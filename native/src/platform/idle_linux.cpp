@@ -1,25 +1,23 @@
 // Idle time on Linux. Under X11 the X server's screen-saver extension knows
 // when the last input came. Under Wayland the X server (XWayland) only sees
-// input to X11 windows, so the compositor is asked over the session bus; when
-// no compositor answers, nothing can tell and the answer is 0.
+// input to X11 windows, so the compositor is asked: through its own idle
+// notification where it has one (wlroots compositors, KWin), else over the
+// session bus (GNOME's idle monitor, KDE's screen saver service); when none
+// answers, nothing can tell and the answer is 0.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
-#include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "core/error_line.h"
 #include "platform/idle_session_bus.h"
 #include "platform/platform.h"
+#include "platform/wayland_session.h"
 
 namespace wempo::platform {
 
 namespace {
-
-bool on_wayland() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return wayland != nullptr && *wayland != '\0';
-}
 
 std::optional<std::uint64_t> x11_idle_millis() {
     Display* display = XOpenDisplay(nullptr);
@@ -45,10 +43,21 @@ std::optional<std::uint64_t> x11_idle_millis() {
     return result;
 }
 
+std::optional<std::uint64_t> wayland_idle_seconds(std::uint64_t away_limit_seconds) {
+    std::vector<NoAnswer> why(1);
+    if (auto seconds = compositor_idle_seconds(away_limit_seconds, why.front())) return seconds;
+    if (auto millis = session_bus_idle_millis(why)) return *millis / 1000u;
+    for (const NoAnswer& w : why)
+        if (!w.kind.empty())
+            report_once("idle: " + w.kind, "idle test: no idle time from " + w.text + "; idle time counts as 0");
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::uint64_t idle_seconds() {
-    std::optional<std::uint64_t> millis = on_wayland() ? session_bus_idle_millis() : x11_idle_millis();
+std::uint64_t idle_seconds(std::uint64_t away_limit_seconds) {
+    if (in_wayland_session()) return wayland_idle_seconds(away_limit_seconds).value_or(0);
+    std::optional<std::uint64_t> millis = x11_idle_millis();
     return millis ? *millis / 1000u : 0u;
 }
 

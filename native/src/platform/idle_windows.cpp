@@ -9,7 +9,7 @@
 
 namespace wempo::platform {
 
-std::uint64_t idle_seconds() {
+std::uint64_t idle_seconds(std::uint64_t /*away_limit_seconds*/) {
     LASTINPUTINFO info{};
     info.cbSize = sizeof(LASTINPUTINFO);  // 8
     if (!GetLastInputInfo(&info)) return 0;

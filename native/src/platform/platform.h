@@ -18,7 +18,10 @@ namespace wempo::platform {
 std::optional<std::filesystem::path> roaming_app_data_folder();
 
 // Whole seconds since the user's last keyboard or mouse input; 0 when unknown.
-std::uint64_t idle_seconds();
+// `away_limit_seconds` is the limit the away test compares with: a Wayland
+// compositor tells idle time only through a notification armed with a
+// timeout, and that limit is the timeout (other systems need no limit).
+std::uint64_t idle_seconds(std::uint64_t away_limit_seconds);
 
 // A full-screen, presentation or busy program is in front.
 bool is_fullscreen_or_busy();

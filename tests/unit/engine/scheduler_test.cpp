@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -285,14 +287,16 @@ TEST_F(Scheduler, PausedPassesPublishFullLengths) {
         bool outside;
         bool paused;
         int fs_calls;
+        std::optional<std::uint64_t> limit_asked;  // what the idle test is asked with; none: not asked
     } cases[] = {
-        {"away exactly the limit", true, 1, 60, true, true, false, true, 0},
-        {"a second short of it", true, 1, 59, false, false, false, false, 0},
-        {"0 minutes always away", true, 0, 0, false, false, false, true, 0},
-        {"idle pause off", false, 0, 100000, false, false, false, false, 0},
-        {"full screen", false, 5, 0, true, true, false, true, 1},
-        {"full screen pause off", false, 5, 0, false, true, false, false, 0},
-        {"outside the work hours", false, 5, 0, false, false, true, true, 0},
+        {"away exactly the limit", true, 1, 60, true, true, false, true, 0, 60},
+        {"a second short of it", true, 1, 59, false, false, false, false, 0, 60},
+        {"0 minutes always away", true, 0, 0, false, false, false, true, 0, 0},
+        {"a limit past 64 bits of seconds", true, UINT64_MAX / 30, 0, false, false, false, false, 0, UINT64_MAX},
+        {"idle pause off", false, 0, 100000, false, false, false, false, 0, std::nullopt},
+        {"full screen", false, 5, 0, true, true, false, true, 1, std::nullopt},
+        {"full screen pause off", false, 5, 0, false, true, false, false, 0, std::nullopt},
+        {"outside the work hours", false, 5, 0, false, false, true, true, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,9 +317,14 @@ TEST_F(Scheduler, PausedPassesPublishFullLengths) {
         fullscreen = c.fs;
         state->outside_active->store(c.outside);
         fullscreen_calls = 0;
+        idle_calls = 0;
 
         EXPECT_EQ(s.tick(), c.paused ? PassOutcome::Paused : PassOutcome::Walked);
         EXPECT_EQ(fullscreen_calls.load(), c.fs_calls);
+        EXPECT_EQ(idle_calls.load(), c.limit_asked ? 1 : 0);
+        if (c.limit_asked) {
+            EXPECT_EQ(idle_limit_asked.load(), *c.limit_asked);
+        }
         std::uint64_t wall = unix_millis(shell.manual_clock.unix_time_now());
         auto due = next_due().get();
         ASSERT_TRUE(due.has_value());

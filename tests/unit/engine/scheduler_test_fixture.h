@@ -45,7 +45,11 @@ protected:
     }
 
     ReminderScheduler make_scheduler() {
-        PauseProbes probes{[this] { return idle_seconds.load(); },
+        PauseProbes probes{[this](std::uint64_t away_limit_seconds) {
+                               ++idle_calls;
+                               idle_limit_asked = away_limit_seconds;
+                               return idle_seconds.load();
+                           },
                            [this] {
                                ++fullscreen_calls;
                                return fullscreen.load();
@@ -80,6 +84,8 @@ protected:
     TimedShell shell;
     std::shared_ptr<TivoloState> state = make_default_state();
     std::atomic<std::uint64_t> idle_seconds{0};
+    std::atomic<int> idle_calls{0};
+    std::atomic<std::uint64_t> idle_limit_asked{0};
     std::atomic<bool> fullscreen{false};
     std::atomic<int> fullscreen_calls{0};
     std::filesystem::path dir;

@@ -72,7 +72,7 @@ TEST(SimulatedWeek, DoneCountsMatchFullPopupsAndPopupsNeverCrowd) {
     state->reminders->set(table);
 
     std::uint64_t idle = 0;
-    PauseProbes probes{[&] { return idle; }, [] { return false; }};
+    PauseProbes probes{[&](std::uint64_t) { return idle; }, [] { return false; }};
     state->idle_pause->store(true);
     ReminderScheduler scheduler(shell, state, probes);
 

@@ -54,7 +54,7 @@ TEST(PauseProbeReport, NoDisplayIsToldOncePerProbe) {
     forget_reported_kinds();
     const std::string said = lines_of([] {
         for (int pass = 0; pass < 5; ++pass) {
-            EXPECT_EQ(platform::idle_seconds(), 0u);
+            EXPECT_EQ(platform::idle_seconds(300), 0u);
             EXPECT_FALSE(platform::is_fullscreen_or_busy());
         }
     });

@@ -196,7 +196,7 @@ TEST_F(SessionBusIdle, AsksGnomeThenKdeElseNothingCanTell) {
     for (const auto& c : cases) {
         FakeIdleService service(address_, c.services);
         ASSERT_TRUE(service.ok()) << c.what;
-        EXPECT_EQ(platform::idle_seconds(), c.seconds) << c.what;
+        EXPECT_EQ(platform::idle_seconds(300), c.seconds) << c.what;
     }
 }
 
@@ -212,30 +212,34 @@ TEST_F(SessionBusIdle, NoAnswerIsToldOncePerKind) {
         FakeIdleService nobody(address_, {});
         ASSERT_TRUE(nobody.ok());
         const std::string said = said_while([] {
-            for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(platform::idle_seconds(), 0u);
+            for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(platform::idle_seconds(300), 0u);
         });
-        const auto first_line_end = said.find('\n');
-        ASSERT_NE(first_line_end, std::string::npos) << said;
-        const std::string first = said.substr(0, first_line_end);
-        const std::string second = said.substr(first_line_end + 1);
-        EXPECT_EQ(first.rfind("idle test: no idle time from org.gnome.Mutter.IdleMonitor: "
-                              "org.freedesktop.DBus.Error.ServiceUnknown",
-                              0),
+        // This test's WAYLAND_DISPLAY names no socket: the compositor is asked
+        // first and cannot be reached, then the two services on the bus.
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(said.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 3u) << said;
+        EXPECT_EQ(lines[0].rfind("idle test: no idle time from the Wayland compositor, which cannot be reached", 0),
                   0u)
             << said;
-        EXPECT_EQ(second.rfind("idle test: no idle time from org.freedesktop.ScreenSaver: "
-                               "org.freedesktop.DBus.Error.ServiceUnknown",
-                               0),
+        EXPECT_EQ(lines[1].rfind("idle test: no idle time from org.gnome.Mutter.IdleMonitor: "
+                                 "org.freedesktop.DBus.Error.ServiceUnknown",
+                                 0),
                   0u)
             << said;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+        EXPECT_EQ(lines[2].rfind("idle test: no idle time from org.freedesktop.ScreenSaver: "
+                                 "org.freedesktop.DBus.Error.ServiceUnknown",
+                                 0),
+                  0u)
+            << said;
     }
     {
         // KDE answers while GNOME's service is missing, as on every KDE desktop: nothing to tell.
         forget_reported_kinds();
         FakeIdleService kde(address_, {with(kKde, 3000)});
         ASSERT_TRUE(kde.ok());
-        EXPECT_EQ(said_while([] { EXPECT_EQ(platform::idle_seconds(), 3u); }), "");
+        EXPECT_EQ(said_while([] { EXPECT_EQ(platform::idle_seconds(300), 3u); }), "");
     }
     {
         // The bus goes away and no other can be reached.
@@ -246,15 +250,17 @@ TEST_F(SessionBusIdle, NoAnswerIsToldOncePerKind) {
         daemon_ = -1;
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wempo-test-bus", 1);
         const std::string said = said_while([] {
-            for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(platform::idle_seconds(), 0u);
+            for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(platform::idle_seconds(300), 0u);
         });
+        const std::string unreachable_line = "idle test: no idle time from the session bus, which cannot be reached (";
         std::size_t unreachable = 0;
-        for (std::size_t at = said.find("idle test: cannot reach the session bus ("); at != std::string::npos;
-             at = said.find("idle test: cannot reach the session bus (", at + 1))
+        for (std::size_t at = said.find(unreachable_line); at != std::string::npos;
+             at = said.find(unreachable_line, at + 1))
             ++unreachable;
         EXPECT_EQ(unreachable, 1u) << said;
-        // At most the dropped call of each source on the old connection besides.
-        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 3) << said;
+        // At most the compositor's line and the dropped call of each source on
+        // the old connection besides.
+        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 4) << said;
     }
 }
 

@@ -214,9 +214,9 @@ public:
 
 TEST_F(X11Probe, IdleTimeGrowsWithoutInputAndDropsAfterIt) {
     session->run({"xdotool", "mousemove", "10", "10"});
-    EXPECT_TRUE(wait_until([] { return platform::idle_seconds() >= 2; }, 10s)) << platform::idle_seconds();
+    EXPECT_TRUE(wait_until([] { return platform::idle_seconds(300) >= 2; }, 10s)) << platform::idle_seconds(300);
     ASSERT_EQ(session->run({"xdotool", "mousemove", "300", "200"}), 0);
-    EXPECT_LT(platform::idle_seconds(), 2u);
+    EXPECT_LT(platform::idle_seconds(300), 2u);
 }
 
 TEST_F(X11Probe, FullScreenWindowInFrontCounts) {
@@ -329,7 +329,7 @@ TEST(X11ProbeWithoutDisplay, NothingHoldsBack) {
     const char* saved = std::getenv("DISPLAY");
     const std::string keep = saved ? saved : "";
     setenv("DISPLAY", ":9999", 1);
-    EXPECT_EQ(platform::idle_seconds(), 0u);
+    EXPECT_EQ(platform::idle_seconds(300), 0u);
     EXPECT_FALSE(platform::is_fullscreen_or_busy());
     if (saved)
         setenv("DISPLAY", keep.c_str(), 1);

@@ -1,0 +1,110 @@
+'use strict';
+// The two pauses on a Wayland desktop: sway headless, whose compositor tells
+// which window is in front and when the user went idle, and the desktops'
+// idle-inhibition services on the session bus (GNOME, KDE) for the
+// compositors that tell no client which window is in front.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { startWempo, waitFor } = require('./lib/harness');
+const { invoke } = require('./lib/commands');
+const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
+const { pausedNow, waitForPause } = require('./lib/pauses');
+const { startInhibitor, INHIBIT_IDLE, INHIBIT_LOGOUT } = require('./lib/inhibitors');
+
+const FOOT = 'wempo-test-foot';
+
+async function startUnderSway(fields, options = {}) {
+  const app = await startWempo({
+    sway: true,
+    files: { 'settings.json': settingsFile({ on: ['water'], fields: { ...USUAL_FIELDS, ...fields } }) },
+    ...options,
+  });
+  assert.deepEqual(await invoke(app, 'start_tivolo'), { ok: true, value: null });
+  await waitFor(async () => (await invoke(app, 'get_timers')).value.water, { what: 'the countdowns published' });
+  return app;
+}
+
+// Nothing about a pause test that failed: sway answers both.
+function assertNoPauseTestLines(app) {
+  assert.doesNotMatch(app.output, /full-screen test:|idle test:/, app.output);
+}
+
+test('a Wayland window made full screen under sway pauses reminders, and they run again after it',
+     { timeout: 120000 }, async () => {
+  const app = await startUnderSway({ fullscreen_pause: true });
+  try {
+    const foot = app.sway.spawnAs('foot', ['--app-id', FOOT, 'sleep', '300']);
+    await waitFor(async () => (await app.sway.views()).some((v) => v.app_id === FOOT && v.focused),
+                  { what: 'foot in front' });
+    assert.equal(await pausedNow(app, 'water'), false, 'foot in a window');
+
+    await app.sway.swaymsg([`[app_id="${FOOT}"]`, 'fullscreen', 'enable']);
+    await waitFor(async () => (await app.sway.views()).some((v) => v.app_id === FOOT && v.fullscreen_mode === 1),
+                  { what: 'foot full screen' });
+    // XWayland knows nothing of it: only the compositor can tell.
+    const active = await app.run('xprop', ['-root', '_NET_ACTIVE_WINDOW']);
+    assert.match(active.stdout, /# 0x0\b|not found/, active.stdout);
+    await waitForPause(app, 'water', true, { what: 'the full-screen pause' });
+
+    await app.sway.swaymsg([`[app_id="${FOOT}"]`, 'fullscreen', 'disable']);
+    await waitForPause(app, 'water', false, { what: 'reminders running after full screen' });
+
+    // Full screen behind another window does not count: only the window in front.
+    await app.sway.swaymsg([`[app_id="${FOOT}"]`, 'fullscreen', 'enable']);
+    await waitForPause(app, 'water', true, { what: 'the full-screen pause again' });
+    foot.kill('SIGTERM');
+    await waitFor(async () => !(await app.sway.views()).some((v) => v.app_id === FOOT), { what: 'foot closed' });
+    await waitForPause(app, 'water', false, { what: 'reminders running once foot is closed' });
+    assertNoPauseTestLines(app);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('with no input the away pause holds through sway\'s idle protocol and ends when the pointer moves',
+     { timeout: 150000 }, async () => {
+  const app = await startUnderSway({ idle_pause: true, idle_minutes: 1 });
+  try {
+    const started = Date.now();
+    assert.equal(await pausedNow(app, 'water'), false, 'just started');
+    await waitForPause(app, 'water', true, { timeout: 90000, what: 'the away pause' });
+    const heldAfter = Date.now() - started;
+    assert.ok(heldAfter >= 55000, `the pause held after ${heldAfter} ms, before the minute was up`);
+
+    // The pointer moved on sway's seat: input, as the compositor counts it.
+    await app.sway.swaymsg(['seat', '-', 'cursor', 'move', '5', '5']);
+    await waitForPause(app, 'water', false, { timeout: 10000, what: 'reminders running after the pointer moved' });
+    assertNoPauseTestLines(app);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('on a Wayland desktop a program that keeps the session from going idle pauses reminders (GNOME, KDE)',
+     { timeout: 120000 }, async () => {
+  for (const desktop of ['gnome', 'kde']) {
+    let inhibitor = null;
+    const app = await startUnderSway({ fullscreen_pause: true }, {
+      prepare: async (a) => { inhibitor = await startInhibitor(a.busAddress, desktop); },
+    });
+    try {
+      assert.equal(await pausedNow(app, 'water'), false, `${desktop}: nothing inhibited`);
+      inhibitor.set(INHIBIT_IDLE);
+      await waitForPause(app, 'water', true, { what: `${desktop}: the pause while idle is inhibited` });
+      if (desktop === 'gnome') {
+        // Only the idle flag counts: a program that only holds off logging out is not showing anything.
+        inhibitor.set(INHIBIT_LOGOUT);
+        await waitForPause(app, 'water', false, { what: 'gnome: running with only logout inhibited' });
+        assert.ok(inhibitor.calls.length > 0 && inhibitor.calls.every(([m, flags]) => m === 'IsInhibited' && flags === 8),
+                  JSON.stringify(inhibitor.calls));
+      } else {
+        inhibitor.set(0);
+        await waitForPause(app, 'water', false, { what: 'kde: running once nothing is inhibited' });
+        assert.ok(inhibitor.calls.length > 0 && inhibitor.calls.every(([m]) => m === 'HasInhibit'));
+      }
+    } finally {
+      await app.stop();
+      if (inhibitor) await inhibitor.stop();
+    }
+  }
+});
