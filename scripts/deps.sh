@@ -9,6 +9,9 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev
   nlohmann-json3-dev libsodium-dev libarchive-dev libxss-dev libx11-dev libxcb1-dev libxrandr-dev libdbus-1-dev
+  # the pause tests' own Wayland connection: libwayland-client, wayland-scanner
+  # and the XML of the idle protocols
+  libwayland-dev wayland-protocols plasma-wayland-protocols
   # the icon font cut down to the pages' icons (pyftsubset; woff2 needs brotli)
   fonttools python3-fonttools python3-brotli
   # tests and benchmarks

@@ -43,7 +43,7 @@ public:
 private:
     std::uint32_t wanted_timeout_ms_ = 0;
     bool arm_due_ = false;
-    std::uint64_t generation_ = 0;     // of the current notification; 0 before the first
+    std::uint64_t generation_ = 0;  // of the current notification; 0 before the first
     std::uint32_t armed_timeout_ms_ = 0;
     bool idle_ = false;
     MonoTime idled_at_{};

@@ -49,7 +49,8 @@ std::optional<std::uint64_t> wayland_idle_seconds(std::uint64_t away_limit_secon
     if (auto millis = session_bus_idle_millis(why)) return *millis / 1000u;
     for (const NoAnswer& w : why)
         if (!w.kind.empty())
-            report_once("idle: " + w.kind, "idle test: no idle time from " + w.text + "; idle time counts as 0");
+            report_once("idle: " + w.kind,
+                        "idle test: no idle time from " + w.text + "; idle time counts as 0");
     return std::nullopt;
 }
 

@@ -1,6 +1,5 @@
 // The idle services of the desktops that have one on the session bus.
 #include "platform/idle_session_bus.h"
-
 #include "platform/session_bus.h"
 
 namespace wempo::platform {

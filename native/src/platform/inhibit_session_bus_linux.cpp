@@ -1,5 +1,4 @@
 #include "platform/inhibit_session_bus.h"
-
 #include "platform/session_bus.h"
 
 namespace wempo::platform {

@@ -68,7 +68,8 @@ std::optional<std::uint64_t> call_session_bus(const BusMethod& method, std::opti
     std::lock_guard<std::mutex> guard(bus_mutex);
     DBusConnection* connection = connected_bus(why);
     if (connection == nullptr) return std::nullopt;
-    DBusMessage* call = dbus_message_new_method_call(method.service, method.path, method.interface, method.method);
+    DBusMessage* call =
+        dbus_message_new_method_call(method.service, method.path, method.interface, method.method);
     if (call == nullptr) return std::nullopt;
     if (argument) {
         dbus_uint32_t v = *argument;
@@ -89,7 +90,8 @@ std::optional<std::uint64_t> call_session_bus(const BusMethod& method, std::opti
     std::optional<std::uint64_t> result = first_value(reply, type);
     dbus_message_unref(reply);
     if (!result)
-        why = {std::string(method.service) + " reply", std::string(method.service) + ": an answer of another type"};
+        why = {std::string(method.service) + " reply",
+               std::string(method.service) + ": an answer of another type"};
     return result;
 }
 
@@ -98,13 +100,15 @@ std::optional<std::uint64_t> first_session_bus_answer(std::span<const BusCall> c
     using std::chrono::steady_clock;
     const auto deadline = steady_clock::now() + std::chrono::milliseconds(budget_ms);
     for (const BusCall& call : calls) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
         NoAnswer reason;
         if (left.count() <= 0) {
             reason = {std::string(call.method.service) + " no time",
                       std::string(call.method.service) + ": not asked, the others took all the time"};
-        } else if (auto value = call_session_bus(call.method, call.argument, type,
-                                                 static_cast<int>(std::max<long long>(1, left.count())), reason)) {
+        } else if (auto value =
+                       call_session_bus(call.method, call.argument, type,
+                                        static_cast<int>(std::max<long long>(1, left.count())), reason)) {
             return value;
         }
         why.push_back(reason);

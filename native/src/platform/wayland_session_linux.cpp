@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -101,8 +101,9 @@ private:
         if (phase_ == Phase::NotStarted) {
             wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             if (wake_fd_ < 0) {
-                gone({"wayland: eventfd", std::string("the Wayland connection, which has no wake-up handle (") +
-                                              std::strerror(errno) + ")"});
+                gone({"wayland: eventfd",
+                      std::string("the Wayland connection, which has no wake-up handle (") +
+                          std::strerror(errno) + ")"});
             } else {
                 phase_ = Phase::Starting;
                 std::thread([this] { run(); }).detach();
@@ -197,12 +198,14 @@ private:
                 }
                 unsent = true;
             }
-            pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0}, {wake_fd_, POLLIN, 0}};
+            pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
+                             {wake_fd_, POLLIN, 0}};
             if (poll(fds, 2, -1) < 0) {
                 wl_display_cancel_read(display_);
                 if (errno == EINTR) continue;
-                return fail({"wayland: poll", std::string("the Wayland connection, which cannot be waited on (") +
-                                                  std::strerror(errno) + ")"});
+                return fail(
+                    {"wayland: poll", std::string("the Wayland connection, which cannot be waited on (") +
+                                          std::strerror(errno) + ")"});
             }
             if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
                 if (wl_display_read_events(display_) < 0) return fail(connection_lost());
@@ -240,7 +243,8 @@ private:
             ext_idle_notification_v1_add_listener(notification_->ext, &kExtIdleListener, notification_.get());
         } else {
             notification_->kde = org_kde_kwin_idle_get_idle_timeout(kde_idle_, seat_, timeout);
-            org_kde_kwin_idle_timeout_add_listener(notification_->kde, &kKdeIdleListener, notification_.get());
+            org_kde_kwin_idle_timeout_add_listener(notification_->kde, &kKdeIdleListener,
+                                                   notification_.get());
         }
     }
 
@@ -279,20 +283,22 @@ private:
             self->ext_notifier_ = static_cast<ext_idle_notifier_v1*>(
                 wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
         } else if (which == org_kde_kwin_idle_interface.name && self->kde_idle_ == nullptr) {
-            self->kde_idle_ =
-                static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
+            self->kde_idle_ = static_cast<org_kde_kwin_idle*>(
+                wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
         } else if (which == zwlr_foreign_toplevel_manager_v1_interface.name && version >= 2 &&
                    self->toplevel_manager_ == nullptr) {
             // Version 2 brought the full-screen state; 3 is all this knows.
-            self->toplevel_manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
-                registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min<std::uint32_t>(version, 3)));
+            self->toplevel_manager_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+                wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
+                                 std::min<std::uint32_t>(version, 3)));
             zwlr_foreign_toplevel_manager_v1_add_listener(self->toplevel_manager_, &kManagerListener, self);
         }
     }
 
     static void on_global_remove(void*, wl_registry*, std::uint32_t) {}
 
-    static void on_toplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
+    static void on_toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
+                            zwlr_foreign_toplevel_handle_v1* handle) {
         auto* self = static_cast<Session*>(data);
         auto toplevel = std::make_unique<Toplevel>();
         toplevel->session = self;
@@ -323,7 +329,8 @@ private:
         const auto* values = static_cast<const std::uint32_t*>(states->data);
         for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
             if (values[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) toplevel->next_activated = true;
-            if (values[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN) toplevel->next_fullscreen = true;
+            if (values[i] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN)
+                toplevel->next_fullscreen = true;
         }
     }
 
@@ -357,9 +364,11 @@ private:
     }
 
     static constexpr wl_registry_listener kRegistryListener{&on_global, &on_global_remove};
-    static constexpr zwlr_foreign_toplevel_manager_v1_listener kManagerListener{&on_toplevel, &on_manager_finished};
+    static constexpr zwlr_foreign_toplevel_manager_v1_listener kManagerListener{&on_toplevel,
+                                                                                &on_manager_finished};
     static constexpr zwlr_foreign_toplevel_handle_v1_listener kToplevelListener{
-        &on_title, &on_app_id, &on_output_enter, &on_output_leave, &on_state, &on_done, &on_closed, &on_parent};
+        &on_title, &on_app_id, &on_output_enter, &on_output_leave,
+        &on_state, &on_done,   &on_closed,       &on_parent};
     static constexpr ext_idle_notification_v1_listener kExtIdleListener{&on_ext_idled, &on_ext_resumed};
     static constexpr org_kde_kwin_idle_timeout_listener kKdeIdleListener{&on_kde_idle, &on_kde_resumed};
 

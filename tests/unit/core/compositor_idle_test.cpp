@@ -23,15 +23,17 @@ TEST(CompositorIdle, TheLimitAsTheProtocolsTimeout) {
         {4294968, kTop},  // past 32 bits of milliseconds (about 49.7 days)
         {std::numeric_limits<std::uint64_t>::max(), kTop},
     };
-    for (const auto& [limit, timeout] : cases) EXPECT_EQ(CompositorIdle::timeout_for(limit), timeout) << limit;
+    for (const auto& [limit, timeout] : cases)
+        EXPECT_EQ(CompositorIdle::timeout_for(limit), timeout) << limit;
 }
 
 // One step of what the scheduler and the compositor do, and what follows.
 struct Step {
     enum Op { Want, Arm, Idled, Resumed, Lost, Seconds } op;
-    std::uint64_t value = 0;  // Want: the limit; Idled/Resumed: which notification (0 the current, 1 the one before)
-    std::int64_t at_ms = 0;   // Idled and Seconds: the time
-    std::uint64_t expect = 0; // Want: 1 when a notification must be made; Seconds: the idle seconds
+    std::uint64_t value =
+        0;  // Want: the limit; Idled/Resumed: which notification (0 the current, 1 the one before)
+    std::int64_t at_ms = 0;    // Idled and Seconds: the time
+    std::uint64_t expect = 0;  // Want: 1 when a notification must be made; Seconds: the idle seconds
 };
 
 Step want(std::uint64_t limit, bool arm) { return {Step::Want, limit, 0, arm ? 1u : 0u}; }
@@ -54,15 +56,15 @@ TEST(CompositorIdle, IdledResumedAndLimitChanges) {
          {want(300, true), arm(), idled(300000), seconds(300000, 300), seconds(300999, 300),
           seconds(301000, 301), seconds(3900000, 3900)}},
         {"resumed: back to 0, and idled again counts from the new event",
-         {want(60, true), arm(), idled(60000), seconds(90000, 90), resumed(), seconds(90001, 0), idled(200000),
-          seconds(200500, 60), seconds(260000, 120)}},
+         {want(60, true), arm(), idled(60000), seconds(90000, 90), resumed(), seconds(90001, 0),
+          idled(200000), seconds(200500, 60), seconds(260000, 120)}},
         {"a clock reading before the event counts as the event's time",
          {want(60, true), arm(), idled(60000), seconds(59000, 60)}},
         {"the same limit again needs no new notification, and keeps the idle time",
          {want(300, true), arm(), idled(300000), want(300, false), seconds(400000, 400)}},
         {"another limit: a new notification, nothing known until it idles",
-         {want(300, true), arm(), idled(300000), want(600, true), seconds(400000, 0), arm(), seconds(500000, 0),
-          idled(1100000), seconds(1100000, 600)}},
+         {want(300, true), arm(), idled(300000), want(600, true), seconds(400000, 0), arm(),
+          seconds(500000, 0), idled(1100000), seconds(1100000, 600)}},
         {"the old notification's events are dropped, before and after the new one is made",
          {want(300, true), arm(), want(600, true), idled(300000), seconds(300000, 0), arm(), idled(310000, 1),
           seconds(310000, 0), resumed(1), idled(700000), seconds(700000, 600), resumed(1),
@@ -71,9 +73,9 @@ TEST(CompositorIdle, IdledResumedAndLimitChanges) {
          {want(300, true), arm(), want(600, true), arm(), want(300, true), arm(), idled(300000),
           seconds(300000, 300)}},
         {"a lost connection forgets the idle state",
-         {want(300, true), arm(), idled(300000), lost(), seconds(400000, 0), idled(400000), seconds(400000, 0)}},
-        {"limit 0 arms a one-second notification",
-         {want(0, true), arm(), idled(1000), seconds(3500, 3)}},
+         {want(300, true), arm(), idled(300000), lost(), seconds(400000, 0), idled(400000),
+          seconds(400000, 0)}},
+        {"limit 0 arms a one-second notification", {want(0, true), arm(), idled(1000), seconds(3500, 3)}},
     };
     for (const auto& c : cases) {
         CompositorIdle idle;

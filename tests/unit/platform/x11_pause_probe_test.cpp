@@ -214,7 +214,8 @@ public:
 
 TEST_F(X11Probe, IdleTimeGrowsWithoutInputAndDropsAfterIt) {
     session->run({"xdotool", "mousemove", "10", "10"});
-    EXPECT_TRUE(wait_until([] { return platform::idle_seconds(300) >= 2; }, 10s)) << platform::idle_seconds(300);
+    EXPECT_TRUE(wait_until([] { return platform::idle_seconds(300) >= 2; }, 10s))
+        << platform::idle_seconds(300);
     ASSERT_EQ(session->run({"xdotool", "mousemove", "300", "200"}), 0);
     EXPECT_LT(platform::idle_seconds(300), 2u);
 }

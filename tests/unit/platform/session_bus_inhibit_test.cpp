@@ -1,0 +1,81 @@
+// The full-screen test on a Wayland session whose compositor tells nothing
+// (GNOME): a program that keeps the session from going idle counts as busy,
+// as GNOME's session manager or KDE's power management tell it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/error_line.h"
+#include "fake_session_bus.h"
+#include "platform/platform.h"
+
+namespace wempo::testing {
+namespace {
+
+// GsmInhibitorFlag bits.
+constexpr std::uint64_t kLogout = 1;
+constexpr std::uint64_t kIdle = 8;
+
+const BusAnswer kGnome{"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",
+                       "IsInhibited", BusAnswer::Boolean};
+const BusAnswer kKde{"org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+                     "org.freedesktop.PowerManagement.Inhibit", "HasInhibit", BusAnswer::Boolean};
+
+using SessionBusInhibit = PrivateSessionBus;
+
+TEST_F(SessionBusInhibit, IdleInhibitedCountsAsBusy) {
+    struct Case {
+        const char* what;
+        std::vector<BusAnswer> services;
+        bool busy;
+    };
+    const Case cases[] = {
+        {"no service", {}, false},
+        {"GNOME: idle inhibited", {with(kGnome, kIdle)}, true},
+        {"GNOME: idle and logout inhibited", {with(kGnome, kIdle | kLogout)}, true},
+        {"GNOME: only logout inhibited", {with(kGnome, kLogout)}, false},
+        {"GNOME: nothing inhibited", {with(kGnome, 0)}, false},
+        {"KDE: inhibited", {with(kKde, 1)}, true},
+        {"KDE: nothing inhibited", {with(kKde, 0)}, false},
+        {"GNOME answers first", {with(kGnome, 0), with(kKde, 1)}, false},
+        {"GNOME late on a busy desktop", {with(kGnome, kIdle, 600)}, true},
+    };
+    for (const auto& c : cases) {
+        FakeBusService service(address_, c.services);
+        ASSERT_TRUE(service.ok()) << c.what;
+        EXPECT_EQ(platform::is_fullscreen_or_busy(), c.busy) << c.what;
+    }
+}
+
+TEST_F(SessionBusInhibit, NothingToAskIsToldOncePerKind) {
+    forget_reported_kinds();
+    FakeBusService nobody(address_, {});
+    ASSERT_TRUE(nobody.ok());
+    ::testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 5; ++pass) EXPECT_FALSE(platform::is_fullscreen_or_busy());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(said.substr(at, end - at));
+    // The compositor, the two services, then the X server of the X11 test.
+    ASSERT_EQ(lines.size(), 4u) << said;
+    EXPECT_EQ(lines[0].rfind(
+                  "full-screen test: nothing known from the Wayland compositor, which cannot be reached", 0),
+              0u)
+        << said;
+    EXPECT_EQ(lines[1].rfind("full-screen test: nothing known from org.gnome.SessionManager: "
+                             "org.freedesktop.DBus.Error.ServiceUnknown",
+                             0),
+              0u)
+        << said;
+    EXPECT_EQ(lines[2].rfind("full-screen test: nothing known from org.freedesktop.PowerManagement: "
+                             "org.freedesktop.DBus.Error.ServiceUnknown",
+                             0),
+              0u)
+        << said;
+    EXPECT_EQ(lines[3], "full-screen test: cannot open the X display; nothing counts as full screen") << said;
+}
+
+}  // namespace
+}  // namespace wempo::testing
