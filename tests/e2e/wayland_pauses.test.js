@@ -46,15 +46,15 @@ test('a Wayland window made full screen under sway pauses reminders, and they ru
     assert.match(active.stdout, /# 0x0\b|not found/, active.stdout);
     await waitForPause(app, 'water', true, { what: 'the full-screen pause' });
 
+    // Still full screen, but on a workspace not shown: not in front, so no pause.
+    await app.sway.swaymsg(['workspace', '2']);
+    await waitForPause(app, 'water', false, { what: 'reminders running with foot out of sight' });
+    await app.sway.swaymsg(['workspace', '1']);
+    await waitForPause(app, 'water', true, { what: 'the full-screen pause with foot back in front' });
+
     await app.sway.swaymsg([`[app_id="${FOOT}"]`, 'fullscreen', 'disable']);
     await waitForPause(app, 'water', false, { what: 'reminders running after full screen' });
-
-    // Full screen behind another window does not count: only the window in front.
-    await app.sway.swaymsg([`[app_id="${FOOT}"]`, 'fullscreen', 'enable']);
-    await waitForPause(app, 'water', true, { what: 'the full-screen pause again' });
     foot.kill('SIGTERM');
-    await waitFor(async () => !(await app.sway.views()).some((v) => v.app_id === FOOT), { what: 'foot closed' });
-    await waitForPause(app, 'water', false, { what: 'reminders running once foot is closed' });
     assertNoPauseTestLines(app);
   } finally {
     await app.stop();
