@@ -59,7 +59,12 @@ void WebWindow::fit(bool place_anyway) {
     const QRect available = screen->availableGeometry();
     // Before the window is first mapped its frame reads as none; the frame
     // the window manager gives it shows in the move that follows the map.
-    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // A hidden window has lost its frame, and is given the same one again.
+    QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (margins.isNull())
+        margins = known_frame_;
+    else
+        known_frame_ = margins;
     const WorkArea area{available.x(), available.y(), available.width(), available.height()};
     const FrameMargins frame{margins.left(), margins.top(), margins.right(), margins.bottom()};
     const WindowPlace place = fit_window(area, frame, fitted_size_.width(), fitted_size_.height());

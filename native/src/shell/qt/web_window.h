@@ -44,6 +44,7 @@ private:
     void fit(bool place_anyway);
     QSize fitted_size_;  // empty: the window is not fitted
     QMargins fitted_frame_;
+    QMargins known_frame_;  // the frame last seen around the window
 };
 
 }  // namespace wempo
