@@ -19,6 +19,9 @@ packages=(
   # the accessibility bus (at-spi-bus-launcher and the registry) and libatspi's Python
   # bindings, through which the screen-reader test asks what a screen reader finds
   at-spi2-core python3-gi gir1.2-atspi-2.0
+  # a Wayland desktop for the end-to-end tests: sway headless with XWayland, a
+  # Wayland terminal to show in it, xhost to let root's programs onto XWayland
+  sway xwayland foot x11-xserver-utils
   # packages: CPack's .deb (dpkg-shlibdeps, file) and its checks
   dpkg-dev file lintian desktop-file-utils appstream libxml2-utils git
   # the program's own images and sound

@@ -193,11 +193,14 @@ async function startA11yBus(env, { screenReader = true } = {}) {
 // prepare(app) (runs before wempo starts), home (the HOME of an earlier app
 // stopped with keepHome: a restart on the same files; the caller removes it),
 // keepHome (stop() leaves HOME in place), a11y (an accessibility bus beside the session bus:
-// { screenReader: true } announces a screen reader on it, { screenReader: false } does not).
+// { screenReader: true } announces a screen reader on it, { screenReader: false } does not),
+// sway (a Wayland session instead of Xvfb: true starts a headless sway that stop() ends, the
+// object of an earlier startSway() is used and left running; wempo gets XWayland's DISPLAY and
+// WAYLAND_DISPLAY, app.sway is the sway of lib/sway.js).
 async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = false, wm = false, env = {},
                             screen = undefined,
                             prepare = null, waitForPages = true, home: reusedHome = null, keepHome = false,
-                            a11y = null } = {}) {
+                            a11y = null, sway = null } = {}) {
   const exe = otherExe || executable();
   if (!fs.existsSync(exe)) throw new Error(`wempo is not built: ${exe} (run scripts/build.sh)`);
 
@@ -215,12 +218,20 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
   const app = {
     home, dataDir, display: null, busAddress: null, proc: null, port: null, output: '',
     _x: null, _bus: null, _watcher: null, _a11y: null, _clients: new Map(), _stopped: false,
+    sway: null, _ownSway: false,
   };
 
   try {
-    app._x = await startXvfb(screen);
+    if (sway) {
+      app._ownSway = sway === true;
+      // eslint-disable-next-line global-require
+      app.sway = app._ownSway ? await require('./sway').startSway() : sway;
+      app.display = app.sway.env.DISPLAY;
+    } else {
+      app._x = await startXvfb(screen);
+      app.display = app._x.display;
+    }
     app.run = (cmd, cmdArgs) => run(cmd, cmdArgs, app.env || { ...process.env, DISPLAY: app.display });
-    app.display = app._x.display;
     const baseEnv = { ...process.env };
     for (const k of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'WAYLAND_DISPLAY',
                      'QT_QPA_PLATFORM', 'DBUS_SESSION_BUS_ADDRESS', 'QTWEBENGINE_CHROMIUM_FLAGS']) {
@@ -229,11 +240,16 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
     baseEnv.HOME = home;
     baseEnv.XDG_RUNTIME_DIR = runtimeDir;
     baseEnv.DISPLAY = app.display;
+    // A Wayland session's variables; the runtime folder stays wempo's own, so
+    // the socket is named by its whole path.
+    if (app.sway) {
+      for (const k of ['WAYLAND_DISPLAY', 'XDG_SESSION_TYPE', 'XDG_CURRENT_DESKTOP']) baseEnv[k] = app.sway.env[k];
+    }
     app.runtimeDir = runtimeDir;
     app._bus = await startBus(baseEnv);
     app.busAddress = app._bus.address;
     // On the session bus, as a desktop's window manager is (KWin takes its name there).
-    if (wm) app._wm = await startWindowManager({ ...baseEnv, DBUS_SESSION_BUS_ADDRESS: app.busAddress },
+    if (wm && !app.sway) app._wm = await startWindowManager({ ...baseEnv, DBUS_SESSION_BUS_ADDRESS: app.busAddress },
                                                wm === true ? 'openbox' : wm);
     if (tray) {
       // eslint-disable-next-line global-require
@@ -370,6 +386,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       await killGroup(app._bus && app._bus.proc, 1000);
       await killGroup(app._wm, 1000);
       await killGroup(app._x && app._x.proc, 1000);
+      if (app._ownSway) await app.sway.stop();
       if (!keep) fs.rmSync(home, { recursive: true, force: true });
     };
 
@@ -393,10 +410,11 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       await killGroup(app._bus && app._bus.proc, 500);
       await killGroup(app._wm, 500);
       await killGroup(app._x && app._x.proc, 500);
+      if (app._ownSway && app.sway) await app.sway.stop();
       if (!keep) fs.rmSync(home, { recursive: true, force: true });
     }
     throw e;
   }
 }
 
-module.exports = { startWempo, waitFor, executable, freePort, getJson, killGroup };
+module.exports = { startWempo, waitFor, executable, freePort, getJson, killGroup, spawnGroup };
