@@ -22,6 +22,8 @@ packages=(
   # a Wayland desktop for the end-to-end tests: sway headless with XWayland, a
   # Wayland terminal to show in it, xhost to let root's programs onto XWayland
   sway xwayland foot x11-xserver-utils
+  # a screenshot of it (grim), and Qt's Wayland plugin, which must not draw Wempo off X11
+  grim qt6-wayland
   # packages: CPack's .deb (dpkg-shlibdeps, file) and its checks
   dpkg-dev file lintian desktop-file-utils appstream libxml2-utils git
   # the program's own images and sound

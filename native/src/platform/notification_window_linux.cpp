@@ -6,6 +6,12 @@
 // button, no pager entry and no place in window switching; the state hints
 // (EWMH _NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER) say the same to those
 // that treat a notification as a normal window.
+//
+// The X11 window manager of wlroots compositors (sway, labwc, river, wayfire)
+// is another matter: every window it manages gets a task-bar entry and the
+// focus, and it places floating windows itself. There the card is left
+// unmanaged (override-redirect): drawn where it asks, above other windows,
+// never focused (a notification does not want the focus) and in no task bar.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -93,7 +99,44 @@ std::vector<std::uint32_t> read_values(xcb_connection_t* connection, std::uint32
     return values;
 }
 
+// The window manager's name, as it names its check window; empty when no
+// window manager says.
+std::string window_manager_name(xcb_connection_t* connection) {
+    const char* const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "UTF8_STRING"};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        cookies[i] =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[std::size(names)] = {};
+    bool named = true;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        if (reply)
+            atoms[i] = reply->atom;
+        else
+            named = false;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (!named || screens.rem == 0) return {};
+    std::string error;
+    const std::vector<std::uint32_t> check =
+        read_values(connection, screens.data->root, atoms[0], XCB_ATOM_WINDOW, error);
+    if (check.size() != 1) return {};
+    // A check window left behind by a window manager that is gone fails here.
+    Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, check[0], atoms[1], atoms[2], 0, 256), nullptr));
+    if (!name || name->format != 8) return {};
+    const char* text = static_cast<const char*>(xcb_get_property_value(name.get()));
+    return std::string(text, text + xcb_get_property_value_length(name.get()));
+}
+
 }  // namespace
+
+bool notifications_unmanaged(xcb_connection_t* connection) {
+    if (connection == nullptr || xcb_connection_has_error(connection) != 0) return false;
+    return window_manager_name(connection) == "wlroots wm";
+}
 
 std::string make_notification_window(xcb_connection_t* connection, std::uint32_t window) {
     if (connection == nullptr || xcb_connection_has_error(connection) != 0)

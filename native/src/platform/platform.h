@@ -50,6 +50,11 @@ std::optional<bool> is_autostart_enabled(const AutostartEntry& entry);
 // is hidden, so it is asked for before every show. Empty on success, else the
 // error text. (On Windows a tool window has no task-bar button.)
 std::string make_notification_window(xcb_connection_t* connection, std::uint32_t window);
+
+// Whether the X11 window manager is one under which a notification is best
+// left unmanaged (override-redirect): a wlroots compositor's, which would give
+// it a task-bar entry and the focus, and place it itself.
+bool notifications_unmanaged(xcb_connection_t* connection);
 #endif
 
 // Whether this process still has a file open anywhere inside `folder`; none

@@ -218,6 +218,13 @@ void QtShell::make_window(const WindowConfig& config) {
     const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
     Qt::WindowFlags flags =
         config.skip_taskbar && !x11 ? Qt::WindowFlags(Qt::Tool) : Qt::WindowFlags(Qt::Window);
+#if QT_CONFIG(xcb)
+    if (config.skip_taskbar && x11) {
+        auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (native && platform::notifications_unmanaged(native->connection()))
+            flags |= Qt::X11BypassWindowManagerHint;
+    }
+#endif
     if (config.decorations) {
         flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
         if (config.closable) flags |= Qt::WindowCloseButtonHint;
