@@ -53,9 +53,15 @@ enum Atom : std::size_t {
     AtomCount
 };
 constexpr const char* kAtomNames[AtomCount] = {
-    "_NET_WM_STATE",       "_NET_WM_STATE_SKIP_TASKBAR",        "_NET_WM_STATE_SKIP_PAGER",
-    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_UTILITY",
-    "_NET_WM_NAME",        "UTF8_STRING",                       "WM_CLIENT_LEADER",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_NAME",
+    "UTF8_STRING",
+    "WM_CLIENT_LEADER",
 };
 
 // ICCCM WM_HINTS: nine 32-bit fields; the group leader is the last, present
@@ -81,8 +87,8 @@ std::string intern_atoms(xcb_connection_t* connection, std::array<xcb_atom_t, At
 }
 
 // Reads a property of 32-bit values; `error` is set when the server refused.
-std::vector<std::uint32_t> read_values(xcb_connection_t* connection, std::uint32_t window, xcb_atom_t property,
-                                       xcb_atom_t type, std::string& error) {
+std::vector<std::uint32_t> read_values(xcb_connection_t* connection, std::uint32_t window,
+                                       xcb_atom_t property, xcb_atom_t type, std::string& error) {
     xcb_generic_error_t* e = nullptr;
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), &e));
@@ -158,7 +164,8 @@ std::string make_notification_window(xcb_connection_t* connection, std::uint32_t
 
     // Out of the program's window group: neither a group leader in its hints
     // nor a client leader that window managers group by when it has none.
-    std::vector<std::uint32_t> hints = read_values(connection, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, error);
+    std::vector<std::uint32_t> hints =
+        read_values(connection, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, error);
     if (!error.empty()) return error;
     if (hints.size() >= kWmHintsFields) {
         hints[0] &= ~kWindowGroupHint;
@@ -169,13 +176,13 @@ std::string make_notification_window(xcb_connection_t* connection, std::uint32_t
     changes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, atoms[WmState],
                                                   XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(state.size()),
                                                   state.data()));
-    changes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, atoms[WindowType],
-                                                  XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(std::size(types)),
-                                                  types));
+    changes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window,
+                                                  atoms[WindowType], XCB_ATOM_ATOM, 32,
+                                                  static_cast<std::uint32_t>(std::size(types)), types));
     if (hints.size() >= kWmHintsFields)
-        changes.push_back(xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
-                                                      XCB_ATOM_WM_HINTS, 32,
-                                                      static_cast<std::uint32_t>(hints.size()), hints.data()));
+        changes.push_back(xcb_change_property_checked(
+            connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+            static_cast<std::uint32_t>(hints.size()), hints.data()));
     changes.push_back(xcb_delete_property_checked(connection, window, atoms[ClientLeader]));
     // The card has no title: Qt names an untitled window after the program,
     // and window managers then number the program's other windows.

@@ -17,7 +17,8 @@ std::string x11_missing(const DisplayEnvironment& e, const std::function<bool()>
     const bool wayland = !e.wayland_display.empty() || starts_with(e.qt_platform, "wayland");
     if (e.display.empty()) {
         if (wayland)
-            return "Wempo needs a display: this Wayland session has no X server (XWayland) for it, DISPLAY is "
+            return "Wempo needs a display: this Wayland session has no X server (XWayland) for it, DISPLAY "
+                   "is "
                    "not set." +
                    std::string(kWaylandHint);
         return "Wempo needs a display: DISPLAY is not set." + std::string(kHint);

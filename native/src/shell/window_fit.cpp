@@ -43,8 +43,8 @@ WindowPlace fit_window(const WorkArea& area, const FrameMargins& frame, int widt
         place.height = std::max(static_cast<int>(std::floor(height * scale + 1e-9)), 1);
         // The page is laid out in at least its own size: the zoom of the side
         // that was cut the most.
-        place.zoom = std::min(static_cast<double>(place.width) / width,
-                              static_cast<double>(place.height) / height);
+        place.zoom =
+            std::min(static_cast<double>(place.width) / width, static_cast<double>(place.height) / height);
     }
     // Centred with its frame; at the area's top-left when even the smallest
     // page is larger, so that the title bar stays reachable.

@@ -81,7 +81,8 @@ void WebWindow::fit(bool place_anyway) {
 
 void WebWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (!fitted_size_.isEmpty() && isVisible() && windowHandle() && windowHandle()->frameMargins() != fitted_frame_)
+    if (!fitted_size_.isEmpty() && isVisible() && windowHandle() &&
+        windowHandle()->frameMargins() != fitted_frame_)
         fit(false);
 }
 
