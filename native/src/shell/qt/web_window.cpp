@@ -32,19 +32,29 @@ void WebWindow::setVisible(bool visible) {
     // the window manager drops the state hints when the window is hidden, so
     // the window is made a notification again before every show, while it is
     // still unmapped (Qt keeps all of it when it maps the window).
-#if QT_CONFIG(xcb)
-    if (visible && notification_ && !isVisible()) {
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-            const std::string error =
-                platform::make_notification_window(x11->connection(), static_cast<std::uint32_t>(winId()));
-            if (!error.empty())
-                report_once("notification window",
-                            "the " + label_ + " window may be hidden or show in the task bar: " + error);
-        }
-    }
-#endif
+    if (visible && notification_ && !isVisible()) apply_notification_manners();
     if (visible && !isVisible() && !fitted_size_.isEmpty()) fit(false);
     QWidget::setVisible(visible);
+}
+
+void WebWindow::apply_notification_manners() {
+#if QT_CONFIG(xcb)
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        const std::string error =
+            platform::make_notification_window(x11->connection(), static_cast<std::uint32_t>(winId()));
+        if (!error.empty())
+            report_once("notification window",
+                        "the " + label_ + " window may be hidden or show in the task bar: " + error);
+    }
+#endif
+}
+
+bool WebWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A notification from the moment it exists for the desktop, not only once shown.
+    if (event->type() == QEvent::WinIdChange && notification_ && internalWinId() != 0)
+        apply_notification_manners();
+    return handled;
 }
 
 void WebWindow::fit_to_work_area(QSize size) {

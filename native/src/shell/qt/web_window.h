@@ -33,6 +33,7 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
@@ -41,6 +42,7 @@ private:
     std::function<bool(const std::string&)> on_close_request_;
     QWebEngineView* view_;
     bool notification_ = false;
+    void apply_notification_manners();
     void fit(bool place_anyway);
     QSize fitted_size_;  // empty: the window is not fitted
     QMargins fitted_frame_;
