@@ -24,6 +24,14 @@ struct BusAnswer {
     int delay_ms = 0;  // a busy desktop answers late
 };
 
+// The lines of what a test caught on the error stream, without their breaks.
+inline std::vector<std::string> split_lines(const std::string& said) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(said.substr(at, end - at));
+    return lines;
+}
+
 inline BusAnswer with(BusAnswer a, std::uint64_t value, int delay_ms = 0) {
     a.value = value;
     a.delay_ms = delay_ms;

@@ -82,9 +82,7 @@ TEST_F(SessionBusIdle, NoAnswerIsToldOncePerKind) {
         });
         // This test's WAYLAND_DISPLAY names no socket: the compositor is asked
         // first and cannot be reached, then the two services on the bus.
-        std::vector<std::string> lines;
-        for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
-            lines.push_back(said.substr(at, end - at));
+        const std::vector<std::string> lines = split_lines(said);
         ASSERT_EQ(lines.size(), 3u) << said;
         EXPECT_EQ(
             lines[0].rfind("idle test: no idle time from the Wayland compositor, which cannot be reached", 0),

@@ -55,9 +55,7 @@ TEST_F(SessionBusInhibit, NothingToAskIsToldOncePerKind) {
     ::testing::internal::CaptureStderr();
     for (int pass = 0; pass < 5; ++pass) EXPECT_FALSE(platform::is_fullscreen_or_busy());
     const std::string said = ::testing::internal::GetCapturedStderr();
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(said.substr(at, end - at));
+    const std::vector<std::string> lines = split_lines(said);
     // The compositor, the two services, then the X server of the X11 test.
     ASSERT_EQ(lines.size(), 4u) << said;
     EXPECT_EQ(lines[0].rfind(
