@@ -1,8 +1,9 @@
 'use strict';
 // The two pauses on a Wayland desktop: sway headless, whose compositor tells
-// which window is in front and when the user went idle, and the desktops'
+// which window is in front and when the user went idle; the desktops'
 // idle-inhibition services on the session bus (GNOME, KDE) for the
-// compositors that tell no client which window is in front.
+// compositors that tell no client which window is in front; and GNOME's
+// compositor, Mutter, headless, which tells its idle time only on the bus.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { startWempo, waitFor } = require('./lib/harness');
@@ -10,6 +11,7 @@ const { invoke } = require('./lib/commands');
 const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
 const { pausedNow, waitForPause } = require('./lib/pauses');
 const { startInhibitor, INHIBIT_IDLE, INHIBIT_LOGOUT } = require('./lib/inhibitors');
+const { startMutter } = require('./lib/mutter');
 
 const FOOT = 'wempo-test-foot';
 
@@ -24,7 +26,7 @@ async function startUnderSway(fields, options = {}) {
   return app;
 }
 
-// Nothing about a pause test that failed: sway answers both.
+// Nothing about a pause test that failed: the desktop answered both.
 function assertNoPauseTestLines(app) {
   assert.doesNotMatch(app.output, /full-screen test:|idle test:/, app.output);
 }
@@ -106,5 +108,46 @@ test('on a Wayland desktop a program that keeps the session from going idle paus
       await app.stop();
       if (inhibitor) await inhibitor.stop();
     }
+  }
+});
+
+test('under GNOME\'s compositor (Mutter, headless) the pauses come from the session bus: the inhibitor and Mutter\'s idle monitor',
+     { timeout: 150000 }, async () => {
+  let mutter = null;
+  let inhibitor = null;
+  const app = await startWempo({
+    files: { 'settings.json': settingsFile({ on: ['water'], fields: {
+      ...USUAL_FIELDS, fullscreen_pause: true, idle_pause: true, idle_minutes: 1 } }) },
+    prepare: async (a) => {
+      mutter = await startMutter(a.busAddress);
+      inhibitor = await startInhibitor(a.busAddress, 'gnome');
+      Object.assign(a.env, mutter.env, { XDG_SESSION_TYPE: 'wayland', XDG_CURRENT_DESKTOP: 'GNOME' });
+    },
+  });
+  try {
+    await mutter.resetIdletime();
+    const started = Date.now();
+    assert.deepEqual(await invoke(app, 'start_tivolo'), { ok: true, value: null });
+    await waitFor(async () => (await invoke(app, 'get_timers')).value.water, { what: 'the countdowns published' });
+    assert.equal(await pausedNow(app, 'water'), false, 'just started');
+
+    // A video player keeps the session from going idle: Mutter tells no client which window is in front.
+    inhibitor.set(INHIBIT_IDLE);
+    await waitForPause(app, 'water', true, { what: 'the pause while idle is inhibited' });
+    inhibitor.set(0);
+    await waitForPause(app, 'water', false, { what: 'running once nothing is inhibited' });
+
+    // A minute without input, as Mutter's idle monitor counts it.
+    await waitForPause(app, 'water', true, { timeout: 90000, what: 'the away pause' });
+    assert.ok(Date.now() - started >= 55000, `the away pause held after ${Date.now() - started} ms`);
+    assert.ok(await mutter.idletime() >= 60000);
+    await mutter.resetIdletime();
+    await waitForPause(app, 'water', false, { timeout: 10000, what: 'running after input' });
+    // Mutter offers neither a window list nor an idle protocol; the bus answered both, so nothing is told.
+    assertNoPauseTestLines(app);
+  } finally {
+    await app.stop();
+    if (inhibitor) await inhibitor.stop();
+    if (mutter) await mutter.stop();
   }
 });
