@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string_view>
-
 #include "core/write_file_durably.h"
 #include "updater/unpack.h"
 
@@ -77,8 +75,6 @@ bool claim(const fs::path& kept, const fs::path& root, fs::path& done) {
     done = kept.parent_path() / (done_prefix(root) + name.substr(name.size() - kRandomLetters));
     return renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, done.c_str(), RENAME_NOREPLACE) == 0;
 }
-
-std::string text_of(const std::error_code& ec) { return ec.message(); }
 
 // Writes the marker into a tree not yet swapped in: it names the kept tree
 // the tree will be exchanged with. Whatever the archive had under that name
@@ -218,8 +214,8 @@ InstallResult install_archive(int archive_fd, const fs::path& root, const Unpack
     // on disk before it can take the tree's place: written-back pages alone
     // could leave an empty program after a power cut.
     if (const auto e = write_marker(tree, kept.filename().string()))
-        return give_up("cannot mark the new tree: " + text_of(e));
-    if (const auto e = flush_tree(tree)) return give_up("cannot write the new tree to disk: " + text_of(e));
+        return give_up("cannot mark the new tree: " + e.message());
+    if (const auto e = flush_tree(tree)) return give_up("cannot write the new tree to disk: " + e.message());
     if (rename(tree.c_str(), kept.c_str()) != 0)
         return give_up("cannot move the new tree beside " + root.string());
     if (renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) != 0)
@@ -228,7 +224,7 @@ InstallResult install_archive(int archive_fd, const fs::path& root, const Unpack
     if (const auto e = flush_folder(parent)) {
         renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE);
         flush_folder(parent);
-        return give_up("cannot write the swap to disk: " + text_of(e));
+        return give_up("cannot write the swap to disk: " + e.message());
     }
     InstallResult r;
     r.ok = true;
@@ -248,13 +244,9 @@ Restore restore_kept_tree(const fs::path& kept, const fs::path& root, std::strin
     // The kept name now holds the tree that did not start. It is removed only
     // once the old tree is back on disk: before that, a power cut could leave
     // the new tree in place half removed.
-    const fs::path parent = root.parent_path();
-    flush_folder(parent);
+    flush_folder(root.parent_path());
     fs::path done;
-    if (claim(kept, root, done)) {
-        flush_folder(parent);
-        remove_trees({done});
-    }
+    if (claim(kept, root, done)) remove_trees({done});
     return Restore::Restored;
 }
 

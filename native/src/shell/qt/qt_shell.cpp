@@ -26,6 +26,10 @@
 #include <system_error>
 #include <thread>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "core/error_line.h"
 #include "platform/platform.h"
 #include "shell/capabilities.h"
@@ -38,10 +42,6 @@
 #include "shell/qt/web_window.h"
 #include "updater/relaunch_watch.h"
 #include "updater/start_watch.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace wempo {
 namespace {
