@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo, waitFor } = require('./lib/harness');
 const { startUpdateFixture } = require('./lib/update_fixture');
+const { invoke } = require('./lib/commands');
 
 let fx;
 let served;
@@ -354,6 +355,12 @@ async function installAndEnd() {
       .then(() => window.__WEMPO__.updater_download_and_install({ version: '1.1.0' }, () => {}))
       .then(() => 'installed', (e) => String(e))`);
     assert.equal(outcome, 'installed');
+    // "Start at login" switched on now names the install, where the new version is, not the
+    // tree this copy runs from, which is kept beside it and goes.
+    assert.deepEqual(await invoke(app, 'set_autostart', { enabled: true }), { ok: true, value: null });
+    const entry = fs.readFileSync(path.join(app.home, '.config', 'autostart', 'com.drovane.app.desktop'), 'utf8');
+    assert.ok(entry.split('\n').includes(`TryExec=${exe()}`), entry);
+    assert.ok(entry.split('\n').includes(`Exec="${exe()}" --autostart`), entry);
     process.kill(-app.proc.pid, 'SIGKILL');
     await app.exited;
   } finally {
@@ -416,6 +423,8 @@ test('ended right after the swap: the next plain start watches the new tree, and
     await treeClean();
     assert.deepEqual(treeProcesses(), [copy], 'the watched copy runs on');
     await nextCopyIs(app, '1.1.0', { stored: false });
+    // The sign-in entry made before the restart still starts this program.
+    assert.deepEqual(await invoke(app, 'get_autostart'), { ok: true, value: true });
   } finally {
     for (const pid of copies) { try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ } }
     if (app) await app.stop();

@@ -17,7 +17,6 @@
 // tree is watched (start_watch.h). After a crash or a power cut the next
 // start removes what is left over: kept trees too, once the tree in place is
 // confirmed (unmarked).
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,7 +26,6 @@
 
 namespace wempo::updater {
 
-inline constexpr std::chrono::minutes kUnpackTimeLimit{5};
 inline constexpr const char* kUnconfirmedMarker = ".wempo-unconfirmed";
 
 struct InstallTarget {
