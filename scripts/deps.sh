@@ -13,10 +13,17 @@ packages=(
   fonttools python3-fonttools python3-brotli
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus openbox chromium minisign openssl util-linux
+  g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus chromium minisign openssl util-linux
+  # the window managers the windows are tried under: openbox, and KDE's, Xfce's and GNOME's on X11
+  openbox kwin-x11 xfwm4 mutter
   # the accessibility bus (at-spi-bus-launcher and the registry) and libatspi's Python
   # bindings, through which the screen-reader test asks what a screen reader finds
   at-spi2-core python3-gi gir1.2-atspi-2.0
+  # a Wayland desktop for the end-to-end tests: sway headless with XWayland, a
+  # Wayland terminal to show in it, xhost to let root's programs onto XWayland
+  sway xwayland foot x11-xserver-utils
+  # a screenshot of it (grim), and Qt's Wayland plugin, which must not draw Wempo off X11
+  grim qt6-wayland
   # packages: CPack's .deb (dpkg-shlibdeps, file) and its checks
   dpkg-dev file lintian desktop-file-utils appstream libxml2-utils git
   # the program's own images and sound

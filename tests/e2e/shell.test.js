@@ -187,16 +187,26 @@ test('closing main hides it; a second start shows it and ends with 0', async () 
   }
 });
 
-test('without a display it says so and ends with a non-zero code', async () => {
+test('without an X server it says so in one line and ends with code 1, whatever Qt is asked for', async () => {
   const { spawnSync } = require('node:child_process');
   const { executable } = require('./lib/harness');
   const env = { ...process.env };
   for (const k of ['DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM']) delete env[k];
-  const cases = [{ env }, { env: { ...env, DISPLAY: ':1999' } }];
+  // A Wayland session without XWayland, where Qt is asked for Wayland (as desktops and users
+  // set it for every program), gets the same line, naming XWayland, and never an abort.
+  const wayland = { ...env, WAYLAND_DISPLAY: 'wayland-1999', QT_QPA_PLATFORM: 'wayland' };
+  const cases = [
+    { env, says: /DISPLAY is not set/ },
+    { env: { ...env, DISPLAY: ':1999' }, says: /cannot open the X display ":1999"/ },
+    { env: wayland, says: /XWayland/ },
+    { env: { ...wayland, DISPLAY: ':1999' }, says: /cannot open the X display ":1999" of XWayland/ },
+  ];
   for (const c of cases) {
     const r = spawnSync(executable(), [], { env: c.env, encoding: 'utf8', timeout: 20000 });
-    assert.notEqual(r.status, 0, JSON.stringify(c.env.DISPLAY));
-    assert.notEqual(r.status, null, 'it ended by itself');
-    assert.match(r.stderr, /Wempo needs a display/);
+    const what = JSON.stringify([c.env.DISPLAY, c.env.WAYLAND_DISPLAY]);
+    assert.equal(r.signal, null, `${what}: it ended by itself`);
+    assert.equal(r.status, 1, `${what}: ${r.stderr}`);
+    assert.match(r.stderr, /^Wempo needs a display: [^\n]*\n$/, what);
+    assert.match(r.stderr, c.says, what);
   }
 });

@@ -152,6 +152,7 @@ test('the .deb and .tar.gz install a menu entry, icons, AppStream data and a pro
       const signIn = desktopEntry(fs.readFileSync(autostart, 'utf8'));
       assert.deepEqual(execWords(signIn.Exec), [fs.realpathSync(exe), '--autostart']);
       assert.equal(signIn.TryExec, fs.realpathSync(exe), 'TryExec names the program Exec runs');
+      assert.equal(signIn.Icon, entry.Icon, 'the icon of the menu entry');
       assert.equal(await call('get_autostart'), true);
 
       // Quit from the tray ends the program with code 0.

@@ -394,7 +394,7 @@ void environment_and_context_thread() {
     const char* quick = std::getenv("QT_QUICK_BACKEND");
     check(quick != nullptr && std::string(quick) == "software", "the software scene graph is asked for");
     check(!choices.x11_gl_turned_off, "no X11 GL choice on Windows");
-    check(missing_display_message().empty(), "Windows always has a display");
+    check(choices.missing_display.empty(), "Windows always has a display");
 
     AssetTable assets;
     assets.paths = {"/index.html"};

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "shell/chromium_flags.h"
+#include "shell/display_choice.h"
 
 #ifndef _WIN32
 #include <X11/Xlib.h>
@@ -24,11 +25,26 @@ void set_env(const char* name, const std::string& value) {
 #endif
 }
 
+#ifndef _WIN32
+bool x_server_reachable() {
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) return false;
+    XCloseDisplay(x);
+    return true;
+}
+#endif
+
 }  // namespace
 
 EnvironmentChoices prepare_environment() {
     EnvironmentChoices choices;
-    if (env("QT_QPA_PLATFORM").empty() && !env("WAYLAND_DISPLAY").empty()) set_env("QT_QPA_PLATFORM", "xcb");
+#ifndef _WIN32
+    const DisplayChoice display = choose_display(
+        {env("WEMPO_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"), env("QT_QPA_PLATFORM")},
+        x_server_reachable);
+    set_env("QT_QPA_PLATFORM", display.qt_platform);
+    choices.missing_display = display.missing;
+#endif
     set_env("QTWEBENGINE_CHROMIUM_FLAGS", merge_chromium_flags(env("QTWEBENGINE_CHROMIUM_FLAGS")));
     // Two small pages draw fine without OpenGL. The software scene graph, and
     // no GL integration in the X11 plugin, keep the GL driver (and, on a
@@ -47,30 +63,6 @@ EnvironmentChoices prepare_environment() {
     }
 #endif
     return choices;
-}
-
-std::string missing_display_message() {
-#ifdef _WIN32
-    return {};
-#else
-    const std::string platform = env("QT_QPA_PLATFORM");
-    const std::string hint =
-        " Start Wempo from a desktop session, or use scripts/run.sh, which starts it inside a virtual X "
-        "server "
-        "(Xvfb) when there is no display.";
-    if (platform.rfind("wayland", 0) == 0) {
-        if (env("WAYLAND_DISPLAY").empty())
-            return "Wempo needs a display: WAYLAND_DISPLAY is not set." + hint;
-        return {};
-    }
-    if (!platform.empty() && platform.rfind("xcb", 0) != 0) return {};  // offscreen, vnc, ...
-    const std::string display = env("DISPLAY");
-    if (display.empty()) return "Wempo needs a display: DISPLAY is not set." + hint;
-    Display* x = XOpenDisplay(nullptr);
-    if (!x) return "Wempo needs a display: cannot open the X display \"" + display + "\"." + hint;
-    XCloseDisplay(x);
-    return {};
-#endif
 }
 
 }  // namespace wempo

@@ -7,13 +7,12 @@ namespace wempo {
 // What prepare_environment chose on the program's own account.
 struct EnvironmentChoices {
     bool x11_gl_turned_off = false;  // QT_XCB_GL_INTEGRATION=none was set here
+    // "Wempo needs a display: ..." when the platform chosen cannot be reached.
+    std::string missing_display;
 };
 
-// Asks for X11 on a Wayland session (a client cannot place its own windows
-// there) and adds the web engine switches the program relies on.
+// Chooses X11 (XWayland on a Wayland session: a client cannot place its own
+// windows there) and adds the web engine switches the program relies on.
 EnvironmentChoices prepare_environment();
-
-// Empty when a display can be reached, else a message saying what is missing.
-std::string missing_display_message();
 
 }  // namespace wempo

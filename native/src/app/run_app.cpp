@@ -66,8 +66,8 @@ int run_app(int argc, char** argv) {
     platform::pass_start_gate();
     const EnvironmentChoices choices = prepare_environment();
     quiet_startup_notices(choices.x11_gl_turned_off);
-    if (const std::string message = missing_display_message(); !message.empty()) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    if (!choices.missing_display.empty()) {
+        std::fprintf(stderr, "%s\n", choices.missing_display.c_str());
         return 1;
     }
     std::vector<std::string> arguments(argv, argv + argc);

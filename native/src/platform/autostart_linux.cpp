@@ -87,12 +87,17 @@ std::string try_exec_value(const fs::path& executable) {
 }
 
 // `exec` is checked first, so the path holds no control character here.
+// The icon is the menu entry's: the theme icon named by the identifier.
 std::string entry_text(const AutostartEntry& entry, const std::string& exec) {
-    std::string name;
-    for (char c : entry.app_name)
-        if (static_cast<unsigned char>(c) >= 0x20) name += c;
-    return "[Desktop Entry]\nType=Application\nName=" + name +
-           "\nTryExec=" + try_exec_value(entry.executable) + "\nExec=" + exec + "\n";
+    auto printable = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            if (static_cast<unsigned char>(c) >= 0x20) out += c;
+        return out;
+    };
+    return "[Desktop Entry]\nType=Application\nName=" + printable(entry.app_name) +
+           "\nIcon=" + printable(entry.identifier) + "\nTryExec=" + try_exec_value(entry.executable) +
+           "\nExec=" + exec + "\n";
 }
 
 // Temporary file beside the target, flushed to disk, renamed over it.

@@ -42,12 +42,19 @@ std::string disable_autostart(const AutostartEntry& entry);
 std::optional<bool> is_autostart_enabled(const AutostartEntry& entry);
 
 #ifndef _WIN32
-// Gives the top-level X11 `window`, made on `connection` and not mapped now,
-// no task-bar button and no pager entry once it is mapped (window managers
-// then leave it out of window switching too). A window manager forgets this
-// when the window is hidden, so it is asked for before every show. Empty on
-// success, else the error text. (On Windows a tool window has neither.)
-std::string keep_out_of_taskbar(xcb_connection_t* connection, std::uint32_t window);
+// Makes the top-level X11 `window`, made on `connection` and not mapped now,
+// a notification once it is mapped: kept on screen whatever program has the
+// focus, in no window group with the program's other windows, with no title,
+// no task-bar button and no pager entry (window managers then leave it out of
+// window switching too). A window manager forgets part of this when the window
+// is hidden, so it is asked for before every show. Empty on success, else the
+// error text. (On Windows a tool window has no task-bar button.)
+std::string make_notification_window(xcb_connection_t* connection, std::uint32_t window);
+
+// Whether the X11 window manager is one under which a notification is best
+// left unmanaged (override-redirect): a wlroots compositor's, which would give
+// it a task-bar entry and the focus, and place it itself.
+bool notifications_unmanaged(xcb_connection_t* connection);
 #endif
 
 #ifndef _WIN32

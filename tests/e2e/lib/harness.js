@@ -107,8 +107,8 @@ function firstLine(stream, what, timeout = 10000) {
   });
 }
 
-async function startXvfb() {
-  const proc = spawnGroup('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+async function startXvfb(screen = '1920x1080x24') {
+  const proc = spawnGroup('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'],
                           { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   const number = await firstLine(proc.stdio[3], 'Xvfb display number');
   return { proc, display: `:${number}` };
@@ -153,13 +153,23 @@ function parseXwininfo(text) {
   };
 }
 
-// A small window manager, for tests that need close requests or focus.
-async function startWindowManager(env) {
-  const proc = spawnGroup('openbox', ['--sm-disable'], { stdio: 'ignore', env });
+// The window managers a test can run under: openbox, a small one, for tests that need close
+// requests or focus; KDE's and Xfce's, as their desktops run them (default settings).
+const WINDOW_MANAGERS = {
+  openbox: ['openbox', ['--sm-disable']],
+  kwin: ['kwin_x11', ['--replace']],
+  xfwm4: ['xfwm4', ['--replace', '--sm-client-disable', '--compositor=off']],
+  mutter: ['mutter', ['--x11', '--replace', '--sm-disable']],
+};
+
+async function startWindowManager(env, name = 'openbox') {
+  const [cmd, args] = WINDOW_MANAGERS[name] || [];
+  if (!cmd) throw new Error(`unknown window manager ${name}`);
+  const proc = spawnGroup(cmd, args, { stdio: 'ignore', env });
   await waitFor(async () => {
     const r = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
     return /window id/.test(r.stdout);
-  }, { timeout: 10000, what: 'the window manager' });
+  }, { timeout: 20000, what: `the window manager ${name}` });
   return proc;
 }
 
@@ -178,14 +188,19 @@ async function startA11yBus(env, { screenReader = true } = {}) {
 }
 
 // Options: exe (another wempo than the build's), args, files (into the data
-// folder), tray (a StatusNotifierWatcher on the bus), wm (openbox), env,
+// folder), tray (a StatusNotifierWatcher on the bus), wm (true: openbox, or a name of
+// WINDOW_MANAGERS), screen (Xvfb's screen, 1920x1080x24 by default), env,
 // prepare(app) (runs before wempo starts), home (the HOME of an earlier app
 // stopped with keepHome: a restart on the same files; the caller removes it),
 // keepHome (stop() leaves HOME in place), a11y (an accessibility bus beside the session bus:
-// { screenReader: true } announces a screen reader on it, { screenReader: false } does not).
+// { screenReader: true } announces a screen reader on it, { screenReader: false } does not),
+// sway (a Wayland session instead of Xvfb: true starts a headless sway that stop() ends, the
+// object of an earlier startSway() is used and left running; wempo gets XWayland's DISPLAY and
+// WAYLAND_DISPLAY, app.sway is the sway of lib/sway.js).
 async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = false, wm = false, env = {},
+                            screen = undefined,
                             prepare = null, waitForPages = true, home: reusedHome = null, keepHome = false,
-                            a11y = null } = {}) {
+                            a11y = null, sway = null } = {}) {
   const exe = otherExe || executable();
   if (!fs.existsSync(exe)) throw new Error(`wempo is not built: ${exe} (run scripts/build.sh)`);
 
@@ -203,12 +218,20 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
   const app = {
     home, dataDir, display: null, busAddress: null, proc: null, port: null, output: '',
     _x: null, _bus: null, _watcher: null, _a11y: null, _clients: new Map(), _stopped: false,
+    sway: null, _ownSway: false,
   };
 
   try {
-    app._x = await startXvfb();
+    if (sway) {
+      app._ownSway = sway === true;
+      // eslint-disable-next-line global-require
+      app.sway = app._ownSway ? await require('./sway').startSway() : sway;
+      app.display = app.sway.env.DISPLAY;
+    } else {
+      app._x = await startXvfb(screen);
+      app.display = app._x.display;
+    }
     app.run = (cmd, cmdArgs) => run(cmd, cmdArgs, app.env || { ...process.env, DISPLAY: app.display });
-    app.display = app._x.display;
     const baseEnv = { ...process.env };
     for (const k of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'WAYLAND_DISPLAY',
                      'QT_QPA_PLATFORM', 'DBUS_SESSION_BUS_ADDRESS', 'QTWEBENGINE_CHROMIUM_FLAGS']) {
@@ -217,10 +240,17 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
     baseEnv.HOME = home;
     baseEnv.XDG_RUNTIME_DIR = runtimeDir;
     baseEnv.DISPLAY = app.display;
+    // A Wayland session's variables; the runtime folder stays wempo's own, so
+    // the socket is named by its whole path.
+    if (app.sway) {
+      for (const k of ['WAYLAND_DISPLAY', 'XDG_SESSION_TYPE', 'XDG_CURRENT_DESKTOP']) baseEnv[k] = app.sway.env[k];
+    }
     app.runtimeDir = runtimeDir;
-    if (wm) app._wm = await startWindowManager(baseEnv);
     app._bus = await startBus(baseEnv);
     app.busAddress = app._bus.address;
+    // On the session bus, as a desktop's window manager is (KWin takes its name there).
+    if (wm && !app.sway) app._wm = await startWindowManager({ ...baseEnv, DBUS_SESSION_BUS_ADDRESS: app.busAddress },
+                                               wm === true ? 'openbox' : wm);
     if (tray) {
       // eslint-disable-next-line global-require
       app._watcher = await require('./sni').startWatcher(app.busAddress);
@@ -295,12 +325,12 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       return out;
     };
 
-    // main: the normal window titled "Wempo"; popup: the untitled utility window.
+    // main: the normal window titled "Wempo"; popup: the untitled notification window.
     app.windowId = async (label) => {
       const wins = await app.windowIds();
       const pick = wins.find((w) => {
         if (label === 'main') return /WM_NAME\(\w+\) = "Wempo"/.test(w.props) && /_NET_WM_WINDOW_TYPE_NORMAL/.test(w.props);
-        if (label === 'popup') return /_NET_WM_WINDOW_TYPE_UTILITY/.test(w.props) && /"wempo"/i.test(w.props);
+        if (label === 'popup') return /_NET_WM_WINDOW_TYPE_NOTIFICATION/.test(w.props) && /"wempo"/i.test(w.props);
         return false;
       });
       return pick ? pick.id : null;
@@ -356,6 +386,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       await killGroup(app._bus && app._bus.proc, 1000);
       await killGroup(app._wm, 1000);
       await killGroup(app._x && app._x.proc, 1000);
+      if (app._ownSway) await app.sway.stop();
       if (!keep) fs.rmSync(home, { recursive: true, force: true });
     };
 
@@ -379,10 +410,11 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       await killGroup(app._bus && app._bus.proc, 500);
       await killGroup(app._wm, 500);
       await killGroup(app._x && app._x.proc, 500);
+      if (app._ownSway && app.sway) await app.sway.stop();
       if (!keep) fs.rmSync(home, { recursive: true, force: true });
     }
     throw e;
   }
 }
 
-module.exports = { startWempo, waitFor, executable, freePort, getJson, killGroup };
+module.exports = { startWempo, waitFor, executable, freePort, getJson, killGroup, spawnGroup };

@@ -149,7 +149,7 @@ TEST_F(Autostart, OnWritesAnEntryThatRunsTheProgramWithAutostart) {
     std::optional<std::string> text = slurp(file());
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text,
-              "[Desktop Entry]\nType=Application\nName=Wempo\nTryExec=/usr/bin/wempo\n"
+              "[Desktop Entry]\nType=Application\nName=Wempo\nIcon=com.wempo.app\nTryExec=/usr/bin/wempo\n"
               "Exec=\"/usr/bin/wempo\" --autostart\n");
     EXPECT_EQ(is_autostart_enabled(entry()), true);
     EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator{}), 1)

@@ -214,7 +214,22 @@ void QtShell::make_window(const WindowConfig& config) {
     }
     w->setPage(page);
 
-    Qt::WindowFlags flags = config.skip_taskbar ? Qt::WindowFlags(Qt::Tool) : Qt::WindowFlags(Qt::Window);
+    // A window kept out of the task bar is the reminder card. On Windows a tool
+    // window has no task-bar button. On X11 a tool window is a utility window
+    // that Qt makes transient for the program's other windows, which some
+    // window managers hide while another program has the focus: there the
+    // card is a top-level window of its own that the window manager is told
+    // is a notification before every show.
+    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
+    Qt::WindowFlags flags =
+        config.skip_taskbar && !x11 ? Qt::WindowFlags(Qt::Tool) : Qt::WindowFlags(Qt::Window);
+#if QT_CONFIG(xcb)
+    if (config.skip_taskbar && x11) {
+        auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (native && platform::notifications_unmanaged(native->connection()))
+            flags |= Qt::X11BypassWindowManagerHint;
+    }
+#endif
     if (config.decorations) {
         flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
         if (config.closable) flags |= Qt::WindowCloseButtonHint;
@@ -227,7 +242,7 @@ void QtShell::make_window(const WindowConfig& config) {
     if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
     if (!config.focusable) flags |= Qt::WindowDoesNotAcceptFocus;
     w->setWindowFlags(flags);
-    if (config.skip_taskbar) w->keep_out_of_taskbar();
+    if (config.skip_taskbar) w->show_as_notification();
     if (config.transparent) w->setAttribute(Qt::WA_TranslucentBackground);
     // Not taking the focus when shown is not the same as never taking it: a
     // click may still focus the popup.
@@ -238,7 +253,10 @@ void QtShell::make_window(const WindowConfig& config) {
         w->resize(size);
     else
         w->setFixedSize(size);
-    if (config.center) {
+    if (config.center && !config.resizable) {
+        // Fixed, centred, and made smaller with its page where the screen is.
+        w->fit_to_work_area(size);
+    } else if (config.center) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
             w->move(area.center() - QPoint(size.width() / 2, size.height() / 2));

@@ -2,12 +2,16 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdint>
 #include <utility>
 
 #include "core/error_line.h"
 #include "platform/platform.h"
+#include "shell/window_fit.h"
 
 namespace wempo {
 
@@ -25,20 +29,71 @@ WebWindow::WebWindow(std::string label, std::function<bool(const std::string&)> 
 
 void WebWindow::setVisible(bool visible) {
     // On Windows a tool window has no task-bar button to begin with. On X11
-    // the window manager drops the hints when the window is hidden, so they go
-    // on again before every show, while the window is still unmapped (Qt keeps
-    // them when it maps it).
+    // the window manager drops the state hints when the window is hidden, so
+    // the window is made a notification again before every show, while it is
+    // still unmapped (Qt keeps all of it when it maps the window).
+    if (visible && notification_ && !isVisible()) apply_notification_manners();
+    if (visible && !isVisible() && !fitted_size_.isEmpty()) fit(false);
+    QWidget::setVisible(visible);
+}
+
+void WebWindow::apply_notification_manners() {
 #if QT_CONFIG(xcb)
-    if (visible && out_of_taskbar_ && !isVisible()) {
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-            const std::string error =
-                platform::keep_out_of_taskbar(x11->connection(), static_cast<std::uint32_t>(winId()));
-            if (!error.empty())
-                report_once("task bar", "the " + label_ + " window may show in the task bar: " + error);
-        }
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        const std::string error =
+            platform::make_notification_window(x11->connection(), static_cast<std::uint32_t>(winId()));
+        if (!error.empty())
+            report_once("notification window",
+                        "the " + label_ + " window may be hidden or show in the task bar: " + error);
     }
 #endif
-    QWidget::setVisible(visible);
+}
+
+bool WebWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A notification from the moment it exists for the desktop, not only once shown.
+    if (event->type() == QEvent::WinIdChange && notification_ && internalWinId() != 0)
+        apply_notification_manners();
+    return handled;
+}
+
+void WebWindow::fit_to_work_area(QSize size) {
+    fitted_size_ = size;
+    fit(true);
+}
+
+void WebWindow::fit(bool place_anyway) {
+    QScreen* screen = this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    // Before the window is first mapped its frame reads as none; the frame
+    // the window manager gives it shows in the move that follows the map.
+    // A hidden window has lost its frame, and is given the same one again.
+    QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (margins.isNull())
+        margins = known_frame_;
+    else
+        known_frame_ = margins;
+    const WorkArea area{available.x(), available.y(), available.width(), available.height()};
+    const FrameMargins frame{margins.left(), margins.top(), margins.right(), margins.bottom()};
+    const WindowPlace place = fit_window(area, frame, fitted_size_.width(), fitted_size_.height());
+    fitted_frame_ = margins;
+    const QSize size(place.width, place.height);
+    if (place_anyway || size != this->size()) {
+        setFixedSize(size);
+        view_->setZoomFactor(place.zoom);
+        move(place.x, place.y);
+    } else if (!frame_inside(area, frame, x(), y(), width(), height())) {
+        move(place.x, place.y);
+    }
+}
+
+void WebWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!fitted_size_.isEmpty() && isVisible() && windowHandle() &&
+        windowHandle()->frameMargins() != fitted_frame_)
+        fit(false);
 }
 
 void WebWindow::closeEvent(QCloseEvent* event) {

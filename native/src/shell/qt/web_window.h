@@ -20,19 +20,33 @@ public:
     QWebEnginePage* page() const { return view_->page(); }
     void setPage(QWebEnginePage* page) { view_->setPage(page); }
 
-    // From now on the window is shown with no task-bar button and no pager
-    // entry, which also keeps it out of window switching.
-    void keep_out_of_taskbar() { out_of_taskbar_ = true; }
+    // From now on the window is shown as a notification: no task-bar button
+    // and no pager entry, out of window switching, and on X11 kept on screen
+    // whatever program has the focus.
+    void show_as_notification() { notification_ = true; }
+    // Keeps the window at `size` (its page is laid out for it), centred on its
+    // screen; where the work area cannot hold that size with the window
+    // manager's frame, the window takes the largest size of the same shape
+    // that fits, inside the work area, and its page is zoomed to match. Checked
+    // again at every show and once the frame is known.
+    void fit_to_work_area(QSize size);
     void setVisible(bool visible) override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     std::string label_;
     std::function<bool(const std::string&)> on_close_request_;
     QWebEngineView* view_;
-    bool out_of_taskbar_ = false;
+    bool notification_ = false;
+    void apply_notification_manners();
+    void fit(bool place_anyway);
+    QSize fitted_size_;  // empty: the window is not fitted
+    QMargins fitted_frame_;
+    QMargins known_frame_;  // the frame last seen around the window
 };
 
 }  // namespace wempo
