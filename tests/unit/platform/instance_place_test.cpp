@@ -74,8 +74,12 @@ TEST(CheckPrivateFolder, OnlyAFolderOfThisUsersOwnWithMode0700) {
              fs::create_symlink(p.parent_path() / "real", p);
          },
          true, "cannot open the folder", 0777},
-        {"a file", [](const fs::path& p) { wempo::testing::write_bytes(p, "x"); }, true,
-         "cannot open the folder", 0644},
+        {"a file",
+         [](const fs::path& p) {
+             wempo::testing::write_bytes(p, "x");
+             ::chmod(p.c_str(), 0644);
+         },
+         true, "cannot open the folder", 0644},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
