@@ -36,6 +36,7 @@
 #include "shell/qt/accessibility.h"
 #include "shell/qt/app_page.h"
 #include "shell/qt/asset_scheme.h"
+#include "shell/qt/end_signals.h"
 #include "shell/qt/main_thread.h"
 #include "shell/qt/page_bridge.h"
 #include "shell/qt/single_instance.h"
@@ -138,6 +139,10 @@ std::string QtShell::build(bool& handed_over) {
     // then run beside it, each overwriting the other's settings.
     if (!claim_error.empty()) return claim_error;
     if (handed_over) return {};
+    // Asked by the system to end (logout, `kill`), the running copy ends as
+    // its tray's Quit ends it: cleanly, with exit code 0.
+    if (const std::string error = end_on_signals(this, [this] { exit_app(0); }); !error.empty())
+        write_error_line(error + "; a signal to end ends Wempo at once");
     // Only the running copy: an update of its own may be under way later.
     updater_.remove_leftovers();
 
@@ -330,6 +335,11 @@ void QtShell::tear_down() {
         // nothing a worker thread queued runs from here on.
         wait_for_storage_closed(storage);
     }
+    // Only now: a start in the meantime finds the socket and hands over to a
+    // copy that no longer answers, rather than run beside this one while it
+    // still writes its storage. Gone once this copy has ended, the socket
+    // leaves nothing for the next start to clear away.
+    if (single_instance_) single_instance_->close();
     start_pending_relaunch();
 }
 
