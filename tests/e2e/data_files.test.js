@@ -1,7 +1,9 @@
 'use strict';
 // The two data files in the real program: a file linked in from elsewhere stays
-// a link, a save too large to read back leaves the old file for the next start,
-// and days dated after today do not push today's counts out.
+// a link (also one an editor started with a byte-order mark), a save too large
+// to read back leaves the old file for the next start, a save keeps a file's
+// mode, and days dated after today do not push today's counts out, neither at
+// start nor when the page reports its day.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -130,6 +132,95 @@ test('ten days dated after today do not push out today\'s counts when the page r
     assert.equal(onDisk.days['2099-01-10'], undefined, 'the farthest day after today goes');
     const inMemory = JSON.parse((await invoke(app, 'get_tracking')).value);
     assert.deepEqual(inMemory, onDisk);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a linked settings.json that starts with a byte-order mark keeps every value and stays a link',
+     { timeout: 90000 }, async () => {
+  const custom = { key: 'custom_tea', title: 'Tea', subtitle: 'Green', interval: 1500, enabled: true };
+  const fields = {
+    ...USUAL_FIELDS, popup_duration: 8, popup_position: 'bottom-left', popup_size: 'large', dark_mode: true,
+    sound_enabled: true, snooze_duration: 10, idle_pause: true, idle_minutes: 15, fullscreen_pause: true,
+    sound_volume: 0.35, schedule_enabled: true, schedule_start: '08:30', schedule_end: '17:45',
+    schedule_days: [true, true, true, true, true, false, false], custom_reminders: [custom],
+  };
+  const stored = settingsFile({ on: ['water', 'adem'], intervals: { water: 900, ogen: 1200 }, fields });
+  let target = null;
+  const app = await startWempo({
+    prepare: (started) => {
+      const dotfiles = path.join(started.home, 'dotfiles');
+      target = path.join(dotfiles, 'wempo-settings.json');
+      fs.mkdirSync(dotfiles, { recursive: true });
+      fs.mkdirSync(started.dataDir, { recursive: true });
+      fs.writeFileSync(target, `\uFEFF${stored}`);
+      fs.symlinkSync(target, path.join(started.dataDir, 'settings.json'));
+    },
+  });
+  try {
+    const link = path.join(app.dataDir, 'settings.json');
+    // A change from the page saves every value the program holds, through the link.
+    assert.deepEqual(await invoke(app, 'set_interval', { name: 'lopen', interval: 2700 }), { ok: true, value: null });
+    const want = JSON.parse(stored);
+    want.reminder_intervals.lopen = 2700;
+    want.reminder_enabled.custom_tea = true;
+    want.reminder_intervals.custom_tea = 1500;
+    await waitFor(() => (readJson(target) || {}).reminder_intervals?.lopen === 2700, { what: 'the save through the link' });
+    assert.deepEqual(readJson(target), want);
+    assert.ok(fs.lstatSync(link).isSymbolicLink(), 'settings.json is still a link');
+    assert.equal(fs.readlinkSync(link), target);
+    assert.deepEqual(fs.readdirSync(app.dataDir).filter((n) => n.includes('rejected')), [], 'nothing was set aside');
+    assert.doesNotMatch(app.output, /could not be used/);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('400 days dated after today do not push out today\'s counts at start', { timeout: 90000 }, async () => {
+  const today = localDate();
+  const day = (done) => ({ done, snoozed: {}, skipped: {} });
+  const days = { [today]: day({ water: 7 }) };
+  const first = new Date(Date.UTC(2099, 0, 1));
+  for (let d = 0; d < 400; d++) {
+    days[new Date(first.getTime() + d * 86400000).toISOString().slice(0, 10)] = day({ water: 1 });
+  }
+  const app = await startWempo({ files: { 'tracking.json': JSON.stringify({ today, days }, null, 2) } });
+  try {
+    const tracking = path.join(app.dataDir, 'tracking.json');
+    // The page's report of its day cuts them to ten, the result saved.
+    await waitFor(() => Object.keys((readJson(tracking) || { days: {} }).days).length === 10,
+                  { what: 'tracking.json cut to ten days' });
+    const onDisk = readJson(tracking);
+    assert.deepEqual(onDisk.days[today], day({ water: 7 }), 'today\'s counts are kept');
+    assert.equal(onDisk.days['2099-01-09'] !== undefined && onDisk.days['2099-01-10'] === undefined, true,
+                 'the nine nearest days after today stay');
+    assert.deepEqual(JSON.parse((await invoke(app, 'get_tracking')).value), onDisk);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a private settings.json stays private after a change made in the page, and so does tracking.json',
+     { timeout: 90000 }, async () => {
+  const app = await startWempo({
+    files: { 'settings.json': settingsFile({ on: ['water'] }), 'tracking.json': '{"today":"","days":{}}' },
+    prepare: (started) => {
+      fs.chmodSync(path.join(started.dataDir, 'settings.json'), 0o600);
+      fs.chmodSync(path.join(started.dataDir, 'tracking.json'), 0o640);
+    },
+  });
+  try {
+    const settings = path.join(app.dataDir, 'settings.json');
+    const tracking = path.join(app.dataDir, 'tracking.json');
+    await app.evaluate('main', "document.getElementById('nav-settings').click(); " +
+                               "document.getElementById('setting-darkmode').click(); true");
+    await waitFor(() => (readJson(settings) || {}).dark_mode === true, { what: 'dark mode in settings.json' });
+    // The page reported its day at load: tracking.json was saved too.
+    await waitFor(() => (readJson(tracking) || {}).today === localDate(), { what: 'the day in tracking.json' });
+    assert.equal(fs.statSync(settings).mode & 0o7777, 0o600);
+    assert.equal(fs.statSync(tracking).mode & 0o7777, 0o640);
+    assert.deepEqual(fs.readdirSync(app.dataDir).filter((n) => n.endsWith('.tmp')), [], 'no twin is left');
   } finally {
     await app.stop();
   }

@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startWempo, waitFor } = require('./lib/harness');
 const { startUpdateFixture } = require('./lib/update_fixture');
+const { invoke } = require('./lib/commands');
 
 let fx;
 let served;
@@ -109,8 +110,9 @@ async function checkAndUpdate(app) {
 }
 
 // The page of the copy started after this one, on the same debugging port, is up and is
-// `version`'s, with what the page stored before.
-async function nextCopyIs(app, version) {
+// `version`'s, with what the page stored before (unless the copy before was killed, which
+// leaves what a page stores last unwritten).
+async function nextCopyIs(app, version, { stored = true } = {}) {
   await app.forgetPages();
   await waitFor(async () => {
     try {
@@ -118,7 +120,7 @@ async function nextCopyIs(app, version) {
     } catch (_) { return false; }
   }, { timeout: 120000, what: 'the next copy\'s page' });
   assert.equal(await app.evaluate('main', 'window.__WEMPO__.get_app_version()'), version);
-  assert.equal(await app.evaluate('main', "localStorage.getItem('wempo_onboarded')"), '1');
+  if (stored) assert.equal(await app.evaluate('main', "localStorage.getItem('wempo_onboarded')"), '1');
   await waitFor(async () => (await app.evaluate('main', "document.getElementById('app-version').textContent")) === version,
     { what: `version ${version} on the settings page` });
 }
@@ -325,6 +327,108 @@ test('an update downloads to 100 %, replaces the tree and relaunches into the ne
   } finally {
     for (const pid of relaunched) { try { process.kill(pid, 'SIGKILL'); } catch (_) { /* gone */ } }
     await app.stop();
+  }
+});
+
+// The processes whose parent is `pid`.
+function childrenOf(pid) {
+  return fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid;
+    } catch (_) { return false; }
+  }).map(Number);
+}
+const exeOf = (pid) => { try { return fs.readlinkSync(`/proc/${pid}/exe`); } catch (_) { return null; } };
+const marker = () => path.join(tree, '.wempo-unconfirmed');
+
+// Installs the 1.1.0 release from the page and ends the program right after the swap, with no
+// restart: killed, as a crash or a logout ends it. The HOME it ran with, and the kept tree.
+async function installAndEnd() {
+  fx.resetTree();
+  served.archive = fx.releaseArchive('1.1.0');
+  served.manifest = manifest('1.1.0', sign(served.archive, '1.1.0'));
+  const app = await startWempo({ keepHome: true });
+  try {
+    await settingsPage(app);
+    const outcome = await app.evaluate('main', `window.__WEMPO__.updater_check()
+      .then(() => window.__WEMPO__.updater_download_and_install({ version: '1.1.0' }, () => {}))
+      .then(() => 'installed', (e) => String(e))`);
+    assert.equal(outcome, 'installed');
+    // "Start at login" switched on now names the install, where the new version is, not the
+    // tree this copy runs from, which is kept beside it and goes.
+    assert.deepEqual(await invoke(app, 'set_autostart', { enabled: true }), { ok: true, value: null });
+    const entry = fs.readFileSync(path.join(app.home, '.config', 'autostart', 'com.drovane.app.desktop'), 'utf8');
+    assert.ok(entry.split('\n').includes(`TryExec=${exe()}`), entry);
+    assert.ok(entry.split('\n').includes(`Exec="${exe()}" --autostart`), entry);
+    process.kill(-app.proc.pid, 'SIGKILL');
+    await app.exited;
+  } finally {
+    await app.stop();
+  }
+  assert.equal(digest(exe()), digest(file('stage-1.1.0/wempo-1.1.0-linux/bin/wempo')), 'the new tree is in place');
+  const kept = fs.readdirSync(path.dirname(tree)).filter((n) => /^\.wempo-kept-wempo-\w{6}$/.test(n));
+  assert.equal(kept.length, 1, 'the old tree is kept beside it');
+  // Marked, on disk, as not yet confirmed by a copy that showed its page.
+  assert.equal(fs.readFileSync(marker(), 'utf8'), `${kept[0]}\n`);
+  return { home: app.home, kept: path.join(path.dirname(tree), kept[0]) };
+}
+
+test('ended right after the swap: the next plain start watches the new tree, and a copy that never shows its page is rolled back', async () => {
+  const { home, kept } = await installAndEnd();
+  const before = digest(path.join(kept, 'bin', 'wempo'));
+  let app;
+  let relaunched = [];
+  try {
+    // A plain start of the new tree (the login, a menu): the program started watches the copy
+    // that runs, its child.
+    app = await startWempo({ home, waitForPages: false });
+    const copy = await waitFor(() => childrenOf(app.proc.pid).find((pid) => exeOf(pid) === exe()),
+      { interval: 10, what: 'the watched copy' });
+    // Held before it can show its page (the kept tree is still unclaimed), then ended, as a
+    // new version that breaks at its start.
+    process.kill(copy, 'SIGSTOP');
+    assert.ok(fs.existsSync(kept), 'not confirmed');
+    process.kill(copy, 'SIGKILL');
+    await waitFor(() => app.proc.exitCode !== null, { timeout: 30000, what: 'the watch to end' });
+    assert.equal(app.proc.exitCode, 0);
+    assert.match(app.output, /the new version did not start \(it ended by signal 9\); the previous version is back/);
+    assert.equal(digest(exe()), before, 'the old tree is back');
+    await waitFor(() => (relaunched = treeProcesses().filter((p) => p !== app.proc.pid)).length > 0,
+      { what: 'the old version started again' });
+    await treeClean();
+    await nextCopyIs(app, '1.0.0', { stored: false });
+  } finally {
+    for (const pid of relaunched) { try { process.kill(pid, 'SIGKILL'); } catch (_) { /* gone */ } }
+    if (app) await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('ended right after the swap: the next plain start watches the new tree, and a copy that shows its page confirms it', async () => {
+  const { home, kept } = await installAndEnd();
+  let app;
+  let copies = [];
+  try {
+    app = await startWempo({ home, waitForPages: false });
+    const copy = await waitFor(() => childrenOf(app.proc.pid).find((pid) => exeOf(pid) === exe()),
+      { interval: 10, what: 'the watched copy' });
+    copies = [copy];
+    // Its page claims the kept tree and drops the mark; the watch then ends, the copy runs on.
+    await waitFor(() => app.proc.exitCode !== null, { timeout: 60000, what: 'the watch to end' });
+    assert.equal(app.proc.exitCode, 0);
+    assert.equal(app.output.includes('the new version'), false, app.output);
+    assert.equal(fs.existsSync(kept), false);
+    assert.equal(fs.existsSync(marker()), false, 'confirmed');
+    await treeClean();
+    assert.deepEqual(treeProcesses(), [copy], 'the watched copy runs on');
+    await nextCopyIs(app, '1.1.0', { stored: false });
+    // The sign-in entry made before the restart still starts this program.
+    assert.deepEqual(await invoke(app, 'get_autostart'), { ok: true, value: true });
+  } finally {
+    for (const pid of copies) { try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ } }
+    if (app) await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
   }
 });
 

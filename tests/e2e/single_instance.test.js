@@ -4,11 +4,15 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { spawn, execFileSync } = require('node:child_process');
 const { startWempo, executable, waitFor } = require('./lib/harness');
 
 const SOCKET = (runtimeDir) => path.join(runtimeDir, `com.drovane.app-${process.getuid()}.sock`);
+// Where the socket goes when the runtime folder cannot be used: a folder of the program's own.
+const OWN_FOLDER = (home) => path.join(home, '.cache', 'com.drovane.app');
+const NOBODY = 65534;
 
 function start(app) {
   const child = spawn(executable(), [], { env: app.env, cwd: app.home, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -23,6 +27,13 @@ function killGroup(child) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// What `promise` gives, or null after `ms`; the timer goes with it, so it keeps no test waiting.
+function within(promise, ms) {
+  let timer;
+  const late = new Promise((r) => { timer = setTimeout(() => r(null), ms); });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
 
 // Holds every start at the single-instance check itself: the test takes the
 // lock that guards probe-and-listen, so each start waits for it, until the
@@ -120,7 +131,7 @@ test('a folder at the socket path ends the start with its message', { timeout: 6
     prepare: (a) => fs.mkdirSync(SOCKET(a.runtimeDir)),
   });
   try {
-    const end = await Promise.race([app.exited, sleep(30000).then(() => null)]);
+    const end = await within(app.exited, 30000);
     assert.ok(end, `the start ended by itself: ${app.output}`);
     assert.notEqual(end.code, 0, app.output);
     assert.match(app.output, /cannot listen for later starts at .*\.sock/);
@@ -130,3 +141,89 @@ test('a folder at the socket path ends the start with its message', { timeout: 6
     await app.stop();
   }
 });
+
+// A local socket listening at `socketPath` as the user nobody, that reports every
+// connection and every byte it receives; resolves once it listens.
+async function listenAsNobody(socketPath) {
+  const script = "const net = require('net');" +
+    "net.createServer((c) => { console.log('connection');" +
+    "  c.on('data', (d) => console.log('data ' + d.length)); c.on('error', () => {}); })" +
+    ".listen(process.argv[1], () => console.log('listening'));";
+  const child = spawn('setpriv', [`--reuid=${NOBODY}`, `--regid=${NOBODY}`, '--clear-groups', '--',
+                                  process.execPath, '-e', script, socketPath],
+                      { detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.heard = '';
+  child.stdout.on('data', (d) => { child.heard += d; });
+  child.stderr.on('data', (d) => { child.heard += d; });
+  await waitFor(() => child.heard.includes('listening') || child.exitCode !== null,
+                { timeout: 10000, what: 'the listener of another user' });
+  assert.match(child.heard, /listening/);
+  return child;
+}
+
+// A folder every user may make files in, as the shared temporary folder is.
+function sharedFolder() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-shared-'));
+  fs.chmodSync(dir, 0o1777);
+  return dir;
+}
+
+test('without a runtime folder, a listener of another user in the shared temporary folder gets nothing',
+  { timeout: 90000 }, async () => {
+    // Outside a login session there is no runtime folder. Another user made the names a
+    // start would fall back to in the shared temporary folder first: the runtime folder Qt
+    // would make there, and the socket.
+    const shared = sharedFolder();
+    const qtRuntime = path.join(shared, `runtime-${os.userInfo().username}`);
+    fs.mkdirSync(qtRuntime, { mode: 0o700 });
+    fs.chownSync(qtRuntime, NOBODY, NOBODY);
+    const listener = await listenAsNobody(SOCKET(shared));
+    let app = null;
+    try {
+      app = await startWempo({ env: { XDG_RUNTIME_DIR: '', TMPDIR: shared } });
+      assert.equal(listener.heard.trim(), 'listening', 'the other user\'s listener was never reached');
+      const own = OWN_FOLDER(app.home);
+      assert.equal(fs.statSync(own).mode & 0o777, 0o700, 'a folder only this user can reach');
+      assert.equal(fs.statSync(own).uid, process.getuid());
+      assert.ok(fs.statSync(SOCKET(own)).isSocket(), 'the copy listens in it');
+      assert.ok(fs.statSync(`${SOCKET(own)}.lock`).isFile(), 'and locks there');
+      // A later start finds the running copy there, and hands over to it alone.
+      const second = await app.runSecond([]);
+      assert.equal(second.code, 0, second.output);
+      assert.equal(app.proc.exitCode, null);
+      assert.equal(listener.heard.trim(), 'listening', 'nor by the later start');
+    } finally {
+      killGroup(listener);
+      if (app) await app.stop();
+      fs.rmSync(shared, { recursive: true, force: true });
+    }
+  });
+
+test('a listener of another user in the private folder gets nothing, and the start says so in one line',
+  { timeout: 60000 }, async () => {
+    // Only root can put it there: bound elsewhere by nobody, then moved in.
+    const shared = sharedFolder();
+    let listener = null;
+    const app = await startWempo({
+      waitForPages: false,
+      prepare: async (a) => {
+        listener = await listenAsNobody(path.join(shared, 'elsewhere.sock'));
+        fs.renameSync(path.join(shared, 'elsewhere.sock'), SOCKET(a.runtimeDir));
+      },
+    });
+    try {
+      const end = await within(app.exited, 30000);
+      assert.ok(end, `the start ended by itself: ${app.output}`);
+      assert.notEqual(end.code, 0, app.output);
+      const lines = app.output.trim().split('\n');
+      assert.equal(lines.length, 1, app.output);
+      assert.match(lines[0], new RegExp(`the program listening at .*\\.sock runs as user id ${NOBODY}, ` +
+                                        'not as this user: nothing was handed to it'));
+      assert.doesNotMatch(listener.heard, /data/, 'not one byte reached it');
+      assert.equal(fs.existsSync(path.join(app.dataDir, 'settings.json')), false, 'the start went no further');
+    } finally {
+      if (listener) killGroup(listener);
+      await app.stop();
+      fs.rmSync(shared, { recursive: true, force: true });
+    }
+  });

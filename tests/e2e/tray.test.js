@@ -89,10 +89,13 @@ test('quit while a popup is on screen ends the program with exit code 0', { time
     await app.evaluate('main', call);
     await waitFor(() => mapped(app, 'popup'), { what: 'the popup on screen' });
 
+    const socket = path.join(app.runtimeDir, `com.drovane.app-${process.getuid()}.sock`);
+    assert.ok(fs.statSync(socket).isSocket());
     await tray.click('Quit');
     const { code, signal } = await Promise.race([
       app.exited, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 15000))]);
     assert.deepEqual({ code, signal }, { code: 0, signal: null }, app.output);
+    assert.equal(fs.existsSync(socket), false, 'Quit leaves no socket behind');
   } finally {
     await app.stop();
   }

@@ -131,9 +131,11 @@ void settings_file_is_replaced_whole() {
     check(slurp(target) == "{\"a\":22}", "a second write replaces it");
     check(!fs::exists(dir / "Wempo" / "settings.json.tmp"), "no temporary file is left");
 
-    check(!write_file_fully(dir / "plain.json", "12345", true), "write with flush reports success");
-    check(!replace_file(dir / "plain.json", target, true), "replace with write-through reports success");
+    check(!write_file_durably(target, "12345", true), "a write with flush and write-through reports success");
     check(slurp(target) == "12345", "replaced content");
+    check(!fs::exists(dir / "Wempo" / "settings.json.tmp"), "its twin is gone");
+    check(!write_file_durably(target, "6", false), "a write without flush reports success");
+    check(slurp(target) == "6", "replaced content again");
     fs::remove_all(dir);
 }
 

@@ -21,6 +21,7 @@
 #include "shell/qt/asset_source.h"
 #include "shell/qt/qt_shell.h"
 #include "updater/relaunch_watch.h"
+#include "updater/start_watch.h"
 
 namespace wempo {
 namespace {
@@ -64,6 +65,16 @@ int run_app(int argc, char** argv) {
 #endif
     // Started held by a copy that is restarting: it goes first.
     platform::pass_start_gate();
+    // Where this program was started from, read once: an update later swaps
+    // another program in at this path and moves this one's file away.
+    const std::filesystem::path executable = platform::running_executable();
+#ifndef _WIN32
+    // A tree swapped in and not yet confirmed: this start watches the copy
+    // that runs, whoever made it.
+    if (const updater::StartCheck check = updater::check_start(executable); check.watch)
+        return updater::watch_this_start(check, executable, std::vector<std::string>(argv + 1, argv + argc),
+                                         updater::kNewCopyTimeLimit, platform::start_detached);
+#endif
     const EnvironmentChoices choices = prepare_environment();
     quiet_startup_notices(choices.x11_gl_turned_off);
     if (!choices.missing_display.empty()) {
@@ -89,7 +100,7 @@ int run_app(int argc, char** argv) {
     AppContext context = build_context_on_own_thread(compiled_asset_table());
 
     // Lives until the process ends: detached threads hold on to it.
-    auto* shell = new QtShell(std::move(context), std::move(registrations), std::move(arguments));
+    auto* shell = new QtShell(std::move(context), std::move(registrations), std::move(arguments), executable);
     bool handed_over = false;
     const std::string error = shell->build(handed_over);
     if (handed_over) end_process(0);

@@ -42,23 +42,6 @@ void note_save(const fs::path& target, const std::string& failure) {
     was_failing = failed;
 }
 
-std::error_code write_through_links(const fs::path& target, std::string_view contents, bool durable) {
-    // A data file that is a link (to a dotfiles folder, say) stays one: the
-    // file at the end of the links is replaced, through a twin beside it.
-    // That folder is not created: a link whose folder is gone is a failed save.
-    fs::path end;
-    std::error_code error = follow_links(target, end);
-    if (error) return error;
-    fs::path tmp = temporary_twin(target);
-    if (end != target) {
-        tmp = end;
-        tmp += ".tmp";  // the end's own name, whatever it ends in
-    }
-    error = write_file_fully(tmp, contents, durable);
-    if (!error) error = replace_file(tmp, end, durable);
-    return error;
-}
-
 }  // namespace
 
 void write_json_atomic(const fs::path& target, std::string_view contents, FlushMode flush) {
@@ -72,14 +55,19 @@ void write_json_atomic(const fs::path& target, std::string_view contents, FlushM
     }
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    // A failed folder creation shows up as a failed write below.
-    std::error_code error = write_through_links(target, contents, flush == FlushMode::ToDisk);
+    // A failed folder creation shows up as a failed write below. A data file
+    // that is a link (to a dotfiles folder, say) stays one; the folder of the
+    // file it leads to is not made.
+    std::error_code error = write_file_durably(target, contents, flush == FlushMode::ToDisk);
     note_save(target, error ? error.message() : std::string());
 }
 
 std::optional<std::string> read_utf8_file(const fs::path& path) {
     std::string text;
     if (!read_regular_file(path, kDataFileSizeLimit, text) || !is_valid_utf8(text)) return std::nullopt;
+    // Editors on Windows, and some elsewhere, start a UTF-8 file with a
+    // byte-order mark; the record after it is the user's all the same.
+    if (text.rfind(kUtf8ByteOrderMark, 0) == 0) text.erase(0, kUtf8ByteOrderMark.size());
     return text;
 }
 

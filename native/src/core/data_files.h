@@ -1,10 +1,10 @@
 #pragma once
-// Reading and writing the two data files. Every write goes through a
-// temporary twin that is flushed to disk and renamed over the target (over
-// the end of its links, when the target is a symbolic link). A document
-// larger than the reader takes is not written. No failure reaches the
-// caller; a file whose saving starts or stops failing leaves one line on the
-// error stream.
+// Reading and writing the two data files. Every write is a durable write
+// (write_file_durably.h): a temporary twin, flushed to disk, given the file's
+// mode and renamed over the file at the end of the target's links. A
+// document larger than the reader takes is not written. No failure reaches
+// the caller; a file whose saving starts or stops failing leaves one line on
+// the error stream.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,15 +26,20 @@ void write_json_atomic(const std::filesystem::path& target, std::string_view con
                        FlushMode flush = FlushMode::ToDisk);
 
 // "<name>.json.tmp" beside the target: its extension replaced by "json.tmp".
+// For a data file (named "*.json") that is the twin a save writes first,
+// beside the file itself or beside the end of its links.
 std::filesystem::path temporary_twin(const std::filesystem::path& target);
 
 // Far above any real data file (one with 50 custom reminders is 15 kB), and
 // low enough that a stray huge file cannot take the memory.
 inline constexpr std::uintmax_t kDataFileSizeLimit = 16u * 1024 * 1024;
 
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // The whole file as text when it is a regular file of at most
-// kDataFileSizeLimit bytes that can be read and is valid UTF-8. Anything else
-// (missing, a folder, a FIFO, a device) reads as no file, without blocking.
+// kDataFileSizeLimit bytes that can be read and is valid UTF-8, without one
+// leading UTF-8 byte-order mark. Anything else (missing, a folder, a FIFO, a
+// device) reads as no file, without blocking.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 
 std::optional<SavedData> load_settings(const std::filesystem::path& path);

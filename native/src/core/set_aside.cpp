@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/error_line.h"
+#include "core/write_file_durably.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -68,11 +69,54 @@ std::optional<fs::path> set_aside(const fs::path& file, std::uint64_t unix_secs,
     return std::nullopt;
 }
 
+std::optional<fs::path> copy_aside(const fs::path& file, std::uint64_t unix_secs, std::string& error) {
+    constexpr int kAttempts = 1000;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        const fs::path target = rejected_name(file, unix_secs, attempt);
+        std::error_code ec;
+        // Without an option to overwrite, a copy never replaces what is there
+        // (the copy is made exclusively); it takes the original's mode.
+        fs::copy_file(file, target, fs::copy_options::none, ec);
+        if (ec == std::errc::file_exists) continue;
+        if (ec) {
+            error = ec.message();
+            return std::nullopt;
+        }
+#ifndef _WIN32
+        // The copy is all that is left of these bytes once the next save has
+        // written through the link: on disk before that save can happen. As
+        // after a save's rename, the copy is in place whether or not the
+        // flush works.
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            flush_descriptor(fd);
+            ::close(fd);
+        }
+        flush_folder(target.parent_path());
+#endif
+        return target;
+    }
+    error = "every name for it is taken";
+    return std::nullopt;
+}
+
 void set_aside_if_present(const fs::path& file, std::uint64_t unix_secs, const char* fallback) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(file, ec))) return;  // missing, a folder, a FIFO, a device
     const std::string name = file.filename().string();
     std::string error;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        // Moving the link would lose it, and with it where the user keeps the
+        // file; the next save writes its defaults through it.
+        if (auto copied = copy_aside(file, unix_secs, error)) {
+            write_error_line(name + " could not be used and was copied to " + copied->string() +
+                             "; the link stays, and the next save writes through it; " + fallback);
+        } else {
+            write_error_line(name + " could not be used and could not be copied aside (" + error + "); " +
+                             fallback + ", and the next save replaces the file it links to");
+        }
+        return;
+    }
     if (auto moved = set_aside(file, unix_secs, error)) {
         write_error_line(name + " could not be used and was moved to " + moved->string() + "; " + fallback);
     } else {

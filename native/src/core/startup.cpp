@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/data_files.h"
+#include "core/day_keys.h"
 #include "core/language.h"
 #include "core/set_aside.h"
 #include "core/tracking_format.h"
@@ -41,11 +42,6 @@ DataPaths resolve_data_folder(const std::optional<fs::path>& roaming_folder) {
     return paths;
 }
 
-void keep_newest_days(TrackingData& tracking, std::size_t limit) {
-    // The map orders its keys byte by byte, so the smallest come first.
-    while (tracking.days.size() > limit) tracking.days.erase(tracking.days.begin());
-}
-
 namespace {
 std::uint64_t unix_secs(Clock& clock) { return unix_millis(clock.unix_time_now()) / 1000; }
 }  // namespace
@@ -57,7 +53,11 @@ TrackingData load_startup_tracking(const fs::path& path, Clock& clock) {
         set_aside_if_present(path, unix_secs(clock), "starting with empty statistics");
         return {};
     }
-    keep_newest_days(*data, kStartupDayLimit);
+    // The page reports the same day once it has loaded; the stored day stands
+    // in for it when the system cannot tell the local day.
+    std::string today = local_day_key(clock.unix_time_now());
+    if (today.empty()) today = data->today;
+    keep_days_up_to(*data, today, kStartupDayLimit);
     return std::move(*data);
 }
 

@@ -33,13 +33,12 @@ DataPaths resolve_data_folder(const std::optional<std::filesystem::path>& roamin
 // Start-up keeps at most this many days of statistics.
 inline constexpr std::size_t kStartupDayLimit = 400;
 
-// Drops the smallest day keys (byte order) until at most `limit` remain.
-void keep_newest_days(TrackingData& tracking, std::size_t limit);
-
 // tracking.json as read at start-up: empty statistics when it is missing,
-// unreadable, not UTF-8 or malformed; the newest days only. A file that is
-// there but cannot be used is moved aside first (the clock names it), so
-// the next save cannot replace it.
+// unreadable, not UTF-8 or malformed; at most kStartupDayLimit days, dropped
+// in the order the settings page's report of its day drops them
+// (day_keys.h), with the clock's local day as today. A file that is there
+// but cannot be used is set aside first (the clock names it), so the next
+// save cannot replace it.
 TrackingData load_startup_tracking(const std::filesystem::path& path, Clock& clock);
 
 // settings.json as read at start-up, moved aside in the same way when it is

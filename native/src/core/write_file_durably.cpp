@@ -17,13 +17,27 @@
 
 namespace wempo {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// The twin is named after the end of the links, whatever it ends in, and
+// lies beside it: a rename never crosses a file system.
+fs::path twin_of(const fs::path& end) {
+    fs::path twin = end;
+    twin += ".tmp";
+    return twin;
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
-std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
-}  // namespace
 
-std::error_code follow_links(const std::filesystem::path& path, std::filesystem::path& end) {
+std::error_code last_error() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
+std::error_code follow_links(const fs::path& path, fs::path& end) {
     end = path;
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return {};
@@ -39,13 +53,13 @@ std::error_code follow_links(const std::filesystem::path& path, std::filesystem:
     if (error) return error;
     if (n >= name.size()) return std::make_error_code(std::errc::filename_too_long);
     name.resize(n);
-    end = std::filesystem::path(name);
+    end = fs::path(name);
     return {};
 }
 
-std::error_code write_file_fully(const std::filesystem::path& path, std::string_view contents, bool durable) {
+std::error_code write_twin(const fs::path& twin, std::string_view contents, bool flush) {
     HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(twin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
     std::error_code error;
     const char* p = contents.data();
@@ -60,16 +74,23 @@ std::error_code write_file_fully(const std::filesystem::path& path, std::string_
         p += written;
         left -= written;
     }
-    if (!error && durable && FlushFileBuffers(h) == 0) error = last_error();
+    if (!error && flush && FlushFileBuffers(h) == 0) error = last_error();
     if (CloseHandle(h) == 0 && !error) error = last_error();
     return error;
 }
 
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                             bool durable) {
+}  // namespace
+
+std::error_code write_file_durably(const fs::path& path, std::string_view contents, bool flush) {
+    fs::path end;
+    std::error_code error = follow_links(path, end);
+    if (error) return error;
+    const fs::path twin = twin_of(end);
+    error = write_twin(twin, contents, flush);
+    if (error) return error;
     DWORD flags = MOVEFILE_REPLACE_EXISTING;
-    if (durable) flags |= MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExW(from.c_str(), to.c_str(), flags) == 0) return last_error();
+    if (flush) flags |= MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(twin.c_str(), end.c_str(), flags) == 0) return last_error();
     return {};
 }
 
@@ -79,28 +100,14 @@ namespace {
 
 std::atomic<FlushCall> flush_call{nullptr};
 
-int flush(int fd) {
+int call_flush(int fd) {
     FlushCall call = flush_call.load();
     return call != nullptr ? call(fd) : ::fsync(fd);
 }
 
 std::error_code errno_code() { return {errno, std::generic_category()}; }
 
-}  // namespace
-
-void set_flush_call(FlushCall call) { flush_call.store(call); }
-
-std::error_code flush_descriptor(int fd) { return flush(fd) != 0 ? errno_code() : std::error_code{}; }
-
-std::error_code flush_folder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno_code();
-    std::error_code error = flush_descriptor(fd);
-    ::close(fd);
-    return error;
-}
-
-std::error_code follow_links(const std::filesystem::path& path, std::filesystem::path& end) {
+std::error_code follow_links(const fs::path& path, fs::path& end) {
     // As many links as the system itself follows before it calls it a loop.
     constexpr int max_links = 40;
     end = path;
@@ -113,7 +120,7 @@ std::error_code follow_links(const std::filesystem::path& path, std::filesystem:
         }
         if (!S_ISLNK(st.st_mode)) return {};
         std::error_code error;
-        std::filesystem::path next = std::filesystem::read_symlink(end, error);
+        fs::path next = fs::read_symlink(end, error);
         if (error) return error;
         // A relative link names a path from the folder the link is in.
         end = next.is_absolute() ? next : end.parent_path() / next;
@@ -121,34 +128,71 @@ std::error_code follow_links(const std::filesystem::path& path, std::filesystem:
     return std::make_error_code(std::errc::too_many_symbolic_link_levels);
 }
 
-std::error_code write_file_fully(const std::filesystem::path& path, std::string_view contents, bool durable) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errno_code();
-    std::error_code error;
+std::error_code write_all(int fd, std::string_view contents) {
     const char* p = contents.data();
     std::size_t left = contents.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno_code() : std::make_error_code(std::errc::no_space_on_device);
-            break;
-        }
+        if (n < 0) return errno_code();
+        if (n == 0) return std::make_error_code(std::errc::no_space_on_device);
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (!error && durable && flush(fd) != 0) error = errno_code();
+    return {};
+}
+
+// Writes the twin; `mode` is the mode of the file it replaces, or none for a
+// new file.
+std::error_code write_twin(const fs::path& twin, std::string_view contents, bool flush, const mode_t* mode) {
+    // A fresh file each time: a twin left behind (with some other mode, or a
+    // link put in its place) is never written through.
+    if (::unlink(twin.c_str()) != 0 && errno != ENOENT) return errno_code();
+    // Owner-only while the new content is written, when it replaces a file
+    // whose mode may be narrower than the umask's; a new file is made as any
+    // new file is, so the umask (or the folder's default access list) decides.
+    const int fd =
+        ::open(twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode != nullptr ? 0600 : 0666);
+    if (fd < 0) return errno_code();
+    std::error_code error = write_all(fd, contents);
+    if (!error && flush && call_flush(fd) != 0) error = errno_code();
+    if (!error && mode != nullptr && ::fchmod(fd, *mode) != 0) error = errno_code();
     if (::close(fd) != 0 && !error) error = errno_code();
     return error;
 }
 
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                             bool durable) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) return errno_code();
+}  // namespace
+
+void set_flush_call(FlushCall call) { flush_call.store(call); }
+
+std::error_code flush_descriptor(int fd) { return call_flush(fd) != 0 ? errno_code() : std::error_code{}; }
+
+std::error_code flush_folder(const fs::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno_code();
+    std::error_code error = flush_descriptor(fd);
+    ::close(fd);
+    return error;
+}
+
+std::error_code write_file_durably(const fs::path& path, std::string_view contents, bool flush) {
+    fs::path end;
+    std::error_code error = follow_links(path, end);
+    if (error) return error;
+    // The mode of the file being replaced (at the end of the links), so a
+    // file the user made private stays private.
+    struct stat st {};
+    mode_t mode = 0;
+    const bool replacing = ::stat(end.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (replacing) mode = st.st_mode & 07777;
+    const fs::path twin = twin_of(end);
+    error = write_twin(twin, contents, flush, replacing ? &mode : nullptr);
+    if (error) return error;
+    if (std::rename(twin.c_str(), end.c_str()) != 0) return errno_code();
     // The rename itself lives in the folder; flush it so it survives power
     // loss. The new content is in place either way, so a failed flush of
     // the folder is not a failed save.
-    if (durable) flush_folder(to.parent_path());
+    if (flush) flush_folder(end.parent_path());
     return {};
 }
 

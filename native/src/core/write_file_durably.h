@@ -1,25 +1,32 @@
 #pragma once
-// The two file-system steps of an atomic write, with an optional flush to
-// stable storage. Both give the system's error, empty on success.
+// The whole write of a file that must survive a crash or a power cut, in one
+// place: the file a path names, through its symbolic links, is replaced by a
+// twin written beside it, so a crash leaves the old file or the new one,
+// never a torn one. The flush helpers below are for other writers too.
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 namespace wempo {
 
-// The file a write to `path` replaces: `path` itself, or, when it is a
-// symbolic link, the end of its chain of links, which need not exist yet. A
-// loop or an end that cannot be found gives the system's error.
-std::error_code follow_links(const std::filesystem::path& path, std::filesystem::path& end);
-
-// Creates or empties `path` and writes all of `contents`; with `durable` the
-// data is on stable storage before this returns.
-std::error_code write_file_fully(const std::filesystem::path& path, std::string_view contents, bool durable);
-
-// Renames `from` over `to`; with `durable` the folder entry is flushed too
-// where the system needs that.
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                             bool durable);
+// Replaces the file at `path` with `contents`; the system's error, empty on
+// success. The steps, in order:
+// - follow `path` through its chain of links to the file it ends at (which
+//   need not exist yet), so a link stays a link; a loop, or an end whose
+//   folder is gone, is an error (no folder is made for it);
+// - write "<end>.tmp" beside that end, created owner-only (a twin left by an
+//   earlier failure goes first);
+// - with `flush`, force it to stable storage;
+// - give it the mode of the file it replaces (a new file keeps what the umask
+//   gives, since the twin is then created as any new file is);
+// - rename it over the end and, with `flush`, flush the end's folder too
+//   (a failure of that last flush is not an error: the new content is in
+//   place).
+// A failure before the rename leaves the old file as it was; the twin may
+// stay behind, and a failed rename leaves the new content in it. On Windows
+// the twin is renamed with write-through instead of a folder flush, and the
+// file keeps what its folder gives.
+std::error_code write_file_durably(const std::filesystem::path& path, std::string_view contents, bool flush);
 
 #ifndef _WIN32
 // The call that forces an open file or folder to stable storage (fsync).

@@ -60,6 +60,16 @@ std::string make_notification_window(xcb_connection_t* connection, std::uint32_t
 bool notifications_unmanaged(xcb_connection_t* connection);
 #endif
 
+#ifndef _WIN32
+// SIGTERM, SIGINT and SIGHUP (logout, `kill`, Ctrl+C, a closed terminal) stop
+// ending the process at once: each writes its number to a pipe, whose
+// reading end (non-blocking) this returns, for the event loop to end the
+// program as its own Quit does. A second signal of the same kind ends it at
+// once, as before. -1 with the reason in `error` when the pipe or a handler
+// cannot be set up; the signals then keep their usual effect.
+int catch_end_signals(std::string& error);
+#endif
+
 // Whether this process still has a file open anywhere inside `folder`; none
 // where the system cannot tell.
 std::optional<bool> holds_files_open_in(const std::filesystem::path& folder);

@@ -1,11 +1,18 @@
 #include "updater/download_writer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace wempo::updater {
 
@@ -21,19 +28,29 @@ struct DownloadWriter::State {
     bool failed = false;
     After after;
     std::function<void()> on_room;
-    std::FILE* file = nullptr;
+    int fd = -1;
 };
 
 namespace {
 
 constexpr const char* kWriteFailed = "cannot write the download (is the disk full?)";
 
-std::FILE* open_for_writing(const std::filesystem::path& path) {
+// The whole chunk, however many writes the system takes for it.
+bool write_all(int fd, const std::string& chunk) {
+    const char* at = chunk.data();
+    std::size_t left = chunk.size();
+    while (left > 0) {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), L"wb");
+        const int n = _write(fd, at, static_cast<unsigned>(std::min<std::size_t>(left, 1 << 30)));
 #else
-    return std::fopen(path.c_str(), "wb");
+        const ssize_t n = ::write(fd, at, left);
 #endif
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 void run(const std::shared_ptr<DownloadWriter::State>& s) {
@@ -45,7 +62,7 @@ void run(const std::shared_ptr<DownloadWriter::State>& s) {
         s->queue.pop_front();
         const bool failed = s->failed;
         lock.unlock();
-        const bool ok = failed || std::fwrite(chunk.data(), 1, chunk.size(), s->file) == chunk.size();
+        const bool ok = failed || write_all(s->fd, chunk);
         lock.lock();
         if (!ok) s->failed = true;
         s->queued -= chunk.size();
@@ -62,32 +79,22 @@ void run(const std::shared_ptr<DownloadWriter::State>& s) {
     s->queued = 0;
     DownloadWriter::After after = std::move(s->after);
     const bool discard = s->discard;
-    bool failed = s->failed;
+    const bool failed = s->failed;
     lock.unlock();
-    // fclose writes out what the stream still buffers: a full disk may show only here.
-    if (std::fflush(s->file) != 0) failed = true;
-    if (std::fclose(s->file) != 0) failed = true;
-    s->file = nullptr;
     if (after) after(failed && !discard ? kWriteFailed : "");
 }
 
 }  // namespace
 
-std::shared_ptr<DownloadWriter> DownloadWriter::start(const std::filesystem::path& path,
-                                                      std::size_t high_mark, std::function<void()> on_room,
-                                                      std::string& error) {
+std::shared_ptr<DownloadWriter> DownloadWriter::start(int fd, std::size_t high_mark,
+                                                      std::function<void()> on_room, std::string& error) {
     auto state = std::make_shared<State>();
     state->high_mark = high_mark;
     state->on_room = std::move(on_room);
-    state->file = open_for_writing(path);
-    if (!state->file) {
-        error = kWriteFailed;
-        return nullptr;
-    }
+    state->fd = fd;
     try {
         std::thread([state] { run(state); }).detach();
     } catch (const std::system_error&) {
-        std::fclose(state->file);
         error = "cannot start the thread that writes the download";
         return nullptr;
     }

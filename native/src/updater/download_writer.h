@@ -5,7 +5,6 @@
 // must not wait with it. The queue is bounded by the caller: once `full`, it
 // stops reading from the network until `on_room` says there is room again.
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,12 +16,12 @@ public:
     struct State;
     using After = std::function<void(const std::string& error)>;
 
-    // Opens `path` for writing (emptied). `on_room` runs on the writer's
-    // thread each time the queue drops below half of `high_mark` after it had
-    // reached it. None, with `error` set, when the file or the thread cannot
-    // be had.
-    static std::shared_ptr<DownloadWriter> start(const std::filesystem::path& path, std::size_t high_mark,
-                                                 std::function<void()> on_room, std::string& error);
+    // Writes to the open descriptor `fd`, which stays the caller's: it is
+    // never closed here. `on_room` runs on the writer's thread each time the
+    // queue drops below half of `high_mark` after it had reached it. None,
+    // with `error` set, when the thread cannot be had.
+    static std::shared_ptr<DownloadWriter> start(int fd, std::size_t high_mark, std::function<void()> on_room,
+                                                 std::string& error);
     ~DownloadWriter();
     DownloadWriter(const DownloadWriter&) = delete;
     DownloadWriter& operator=(const DownloadWriter&) = delete;
@@ -32,9 +31,9 @@ public:
     bool full() const;
     // A write has failed; nothing more is written.
     bool failed() const;
-    // Writes what is queued, or with `discard` drops it, closes the file and
-    // then runs `after` on the writer's thread: with an empty error when every
-    // byte pushed is in the file. Only the first call counts.
+    // Writes what is queued, or with `discard` drops it, and then runs
+    // `after` on the writer's thread: with an empty error when every byte
+    // pushed is in the file. Only the first call counts.
     void close(bool discard, After after);
 
 private:

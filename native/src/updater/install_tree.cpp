@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/write_file_durably.h"
 #include "updater/unpack.h"
 
 namespace wempo::updater {
@@ -75,6 +76,79 @@ bool claim(const fs::path& kept, const fs::path& root, fs::path& done) {
     return renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, done.c_str(), RENAME_NOREPLACE) == 0;
 }
 
+// Writes the marker into a tree not yet swapped in: it names the kept tree
+// the tree will be exchanged with. Whatever the archive had under that name
+// goes first; the marker is a new file of this user's.
+std::error_code write_marker(const fs::path& tree, const std::string& kept_name) {
+    const fs::path marker = tree / kUnconfirmedMarker;
+    std::error_code ec;
+    fs::remove_all(marker, ec);
+    if (ec) return ec;
+    const int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return {errno, std::generic_category()};
+    const std::string text = kept_name + "\n";
+    const ssize_t n = write(fd, text.data(), text.size());
+    const int e = errno;
+    close(fd);
+    if (n != static_cast<ssize_t>(text.size())) return {n < 0 ? e : EIO, std::generic_category()};
+    return {};
+}
+
+// Forces every file and folder of `tree` to disk (links live in their
+// folders), the tree itself last: after a power cut the tree is whole.
+std::error_code flush_tree(const fs::path& tree) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(tree, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto type = it->symlink_status(ec).type();
+        if (ec) return ec;
+        if (type == fs::file_type::directory) {
+            if (auto e = flush_folder(it->path())) return e;
+        } else if (type == fs::file_type::regular) {
+            const int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return {errno, std::generic_category()};
+            const std::error_code e = flush_descriptor(fd);
+            close(fd);
+            if (e) return e;
+        }
+    }
+    if (ec) return ec;
+    return flush_folder(tree);
+}
+
+// Drops root's marker, on disk; empty when there was none.
+std::error_code drop_marker(const fs::path& root) {
+    if (unlink((root / kUnconfirmedMarker).c_str()) != 0) {
+        if (errno == ENOENT) return {};
+        return {errno, std::generic_category()};
+    }
+    return flush_folder(root);
+}
+
+// A marker counts only as a file of this user's own.
+bool marked(const fs::path& root) {
+    struct stat st {};
+    return lstat((root / kUnconfirmedMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_uid == geteuid();
+}
+
+std::vector<fs::path> kept_trees_of(const fs::path& root) {
+    std::vector<fs::path> kept;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root.parent_path(), ec))
+        if (is_kept_tree_of(root, e.path())) kept.push_back(e.path());
+    return kept;
+}
+
+// Claims every kept tree of root; the done folders.
+std::vector<fs::path> claim_all(const fs::path& root) {
+    std::vector<fs::path> claimed;
+    for (const auto& k : kept_trees_of(root)) {
+        fs::path done;
+        if (claim(k, root, done)) claimed.push_back(done);
+    }
+    return claimed;
+}
+
 }  // namespace
 
 InstallTarget find_install_target(const fs::path& executable) {
@@ -106,8 +180,7 @@ InstallTarget find_install_target(const fs::path& executable) {
     return t;
 }
 
-InstallResult install_archive(const fs::path& archive, const fs::path& root,
-                              std::chrono::steady_clock::duration unpack_limit) {
+InstallResult install_archive(int archive_fd, const fs::path& root, const UnpackLimits& limits) {
     std::error_code ec;
     const fs::path parent = root.parent_path();
     std::string pattern = (parent / (std::string(kNew) + "XXXXXX")).string();
@@ -122,7 +195,7 @@ InstallResult install_archive(const fs::path& archive, const fs::path& root,
         }
     } cleanup{unpacked};
 
-    const UnpackResult u = unpack_archive(archive, unpacked, unpack_limit);
+    const UnpackResult u = unpack_archive(archive_fd, unpacked, limits);
     if (!u.ok) return refuse(u.error);
     fs::path tree;
     if (!find_new_tree(unpacked, tree)) return refuse("the archive does not hold one tree with bin/wempo");
@@ -133,13 +206,25 @@ InstallResult install_archive(const fs::path& archive, const fs::path& root,
     if (mkdtemp(kept_pattern.data()) == nullptr)
         return refuse("cannot make a folder beside " + root.string());
     const fs::path kept = kept_pattern;
-    if (rename(tree.c_str(), kept.c_str()) != 0) {
-        fs::remove(kept, ec);
-        return refuse("cannot move the new tree beside " + root.string());
-    }
-    if (renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) != 0) {
+    auto give_up = [&](std::string why) {
         fs::remove_all(kept, ec);
-        return refuse("cannot swap the new tree into place");
+        return refuse(std::move(why));
+    };
+    // Unconfirmed until a copy started from it shows its page, and all of it
+    // on disk before it can take the tree's place: written-back pages alone
+    // could leave an empty program after a power cut.
+    if (const auto e = write_marker(tree, kept.filename().string()))
+        return give_up("cannot mark the new tree: " + e.message());
+    if (const auto e = flush_tree(tree)) return give_up("cannot write the new tree to disk: " + e.message());
+    if (rename(tree.c_str(), kept.c_str()) != 0)
+        return give_up("cannot move the new tree beside " + root.string());
+    if (renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) != 0)
+        return give_up("cannot swap the new tree into place");
+    // The swap itself lives in the parent folder.
+    if (const auto e = flush_folder(parent)) {
+        renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE);
+        flush_folder(parent);
+        return give_up("cannot write the swap to disk: " + e.message());
     }
     InstallResult r;
     r.ok = true;
@@ -156,25 +241,28 @@ Restore restore_kept_tree(const fs::path& kept, const fs::path& root, std::strin
         error = "cannot swap the old tree back into place";
         return Restore::Failed;
     }
-    // The kept name now holds the tree that did not start.
+    // The kept name now holds the tree that did not start. It is removed only
+    // once the old tree is back on disk: before that, a power cut could leave
+    // the new tree in place half removed.
+    flush_folder(root.parent_path());
     fs::path done;
     if (claim(kept, root, done)) remove_trees({done});
     return Restore::Restored;
 }
 
-std::vector<fs::path> claim_kept_trees(const fs::path& root) {
-    std::vector<fs::path> claimed;
-    const std::string prefix = kept_prefix(root);
-    std::error_code ec;
-    std::vector<fs::path> kept;
-    for (const auto& e : fs::directory_iterator(root.parent_path(), ec)) {
-        const std::string name = e.path().filename().string();
-        if (matches(name, prefix) && ours(e.path(), true)) kept.push_back(e.path());
-    }
-    for (const auto& k : kept) {
-        fs::path done;
-        if (claim(k, root, done)) claimed.push_back(done);
-    }
+bool is_kept_tree_of(const fs::path& root, const fs::path& path) {
+    return path.parent_path() == root.parent_path() && matches(path.filename().string(), kept_prefix(root)) &&
+           ours(path, true);
+}
+
+std::vector<fs::path> confirm_tree(const fs::path& root) {
+    // The claims come first: each is the rename that a rollback would race.
+    // The marker goes after them; a power cut in between leaves a marker
+    // naming a tree that is gone, which the next start drops.
+    std::vector<fs::path> claimed = claim_all(root);
+    drop_marker(root);
+    // The claims, and the swap before them, on disk before anything is removed.
+    if (!claimed.empty()) flush_folder(root.parent_path());
     return claimed;
 }
 
@@ -194,6 +282,13 @@ void remove_leftovers(const fs::path& root) {
         const bool folder = matches(name, kNew) || matches(name, done);
         const bool file = matches(name, kDownload, ".tar.gz");
         if ((folder || file) && ours(e.path(), folder)) gone.push_back(e.path());
+    }
+    // A tree in place without a marker is confirmed: what is kept beside it is
+    // a rollback cut short or a removal that did not finish.
+    if (!marked(root)) {
+        const auto claimed = claim_all(root);
+        if (!claimed.empty()) flush_folder(root.parent_path());
+        gone.insert(gone.end(), claimed.begin(), claimed.end());
     }
     remove_trees(gone);
 }

@@ -1,9 +1,10 @@
 #include "updater/minisign.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
-#include <cstdio>
-#include <memory>
+#include <cerrno>
 #include <vector>
 
 namespace wempo::updater {
@@ -90,10 +91,6 @@ bool read_signature(std::string_view b64, Signature& out, std::string& error) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Reads key and signature, and checks the algorithm and the key id.
 VerifyResult read_both(std::string_view signature_b64, std::string_view public_key_b64, PublicKey& key,
                        Signature& sig) {
@@ -154,19 +151,19 @@ Digest digest_bytes(std::string_view data) {
     return d;
 }
 
-bool digest_file(const std::string& path, Digest& out, std::string& error) {
+bool digest_descriptor(int fd, Digest& out, std::string& error) {
     if (!sodium_ready()) return (error = "libsodium did not start"), false;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) return (error = "cannot open the downloaded file"), false;
+    if (lseek(fd, 0, SEEK_SET) != 0) return (error = "cannot read the downloaded file"), false;
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, out.size());
     std::vector<unsigned char> buf(1 << 16);
     for (;;) {
-        const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
-        if (n > 0) crypto_generichash_update(&state, buf.data(), n);
-        if (n < buf.size()) break;
+        const auto n = read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return (error = "cannot read the downloaded file"), false;
+        if (n == 0) break;
+        crypto_generichash_update(&state, buf.data(), static_cast<std::size_t>(n));
     }
-    if (std::ferror(f.get())) return (error = "cannot read the downloaded file"), false;
     crypto_generichash_final(&state, out.data(), out.size());
     return true;
 }
@@ -189,12 +186,20 @@ VerifyResult verify_digest(const Digest& digest, std::string_view signature_b64,
     return check_global(key, sig);
 }
 
-VerifyResult verify_file(const std::string& path, std::string_view signature_b64,
-                         std::string_view public_key_b64) {
+VerifyResult verify_descriptor(int fd, std::string_view signature_b64, std::string_view public_key_b64) {
     Digest d{};
     std::string error;
-    if (!digest_file(path, d, error)) return refuse(error);
+    if (!digest_descriptor(fd, d, error)) return refuse(error);
     return verify_digest(d, signature_b64, public_key_b64);
+}
+
+VerifyResult verify_file(const std::string& path, std::string_view signature_b64,
+                         std::string_view public_key_b64) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return refuse("cannot open the downloaded file");
+    VerifyResult r = verify_descriptor(fd, signature_b64, public_key_b64);
+    close(fd);
+    return r;
 }
 
 }  // namespace wempo::updater

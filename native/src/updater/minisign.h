@@ -19,8 +19,9 @@ struct VerifyResult {
     std::string trusted_comment;  // of a signature that passed
 };
 
-// Streams a file through BLAKE2b-512. False when it cannot be read whole.
-bool digest_file(const std::string& path, Digest& out, std::string& error);
+// Streams an open file, from its start, through BLAKE2b-512. False when it
+// cannot be read whole.
+bool digest_descriptor(int fd, Digest& out, std::string& error);
 Digest digest_bytes(std::string_view data);
 
 // `public_key_b64` is the Base64 of a minisign public key file (comment line
@@ -30,6 +31,9 @@ Digest digest_bytes(std::string_view data);
 VerifyResult verify_trusted_comment(std::string_view signature_b64, std::string_view public_key_b64);
 VerifyResult verify_digest(const Digest& digest, std::string_view signature_b64,
                            std::string_view public_key_b64);
+// The download, through the descriptor it was written through.
+VerifyResult verify_descriptor(int fd, std::string_view signature_b64, std::string_view public_key_b64);
+// A file of the caller's own by its name (the tests' signed files).
 VerifyResult verify_file(const std::string& path, std::string_view signature_b64,
                          std::string_view public_key_b64);
 

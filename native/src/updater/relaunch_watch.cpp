@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,10 @@ WatchResult watch_new_copy(const WatchPlan& plan, std::chrono::milliseconds limi
         why = "the new version did not show its page within " +
               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s";
     }
+    return give_up(plan, why, ended, start);
+}
+
+WatchResult give_up(const WatchPlan& plan, const std::string& why, bool ended, const StartProgram& start) {
     const fs::path program = plan.root / "bin" / "wempo";
     std::string error;
     switch (restore_kept_tree(plan.kept, plan.root, error)) {
@@ -86,40 +91,60 @@ WatchResult watch_new_copy(const WatchPlan& plan, std::chrono::milliseconds limi
 }
 
 std::string become_watcher(const WatchPlan& plan) {
-    std::vector<std::string> texts = {
-        "wempo", std::string(kWatchSwitch), std::to_string(plan.pid), plan.root.string(), plan.kept.string(),
-        "--"};
+    std::vector<std::string> texts = {"wempo",
+                                      std::string(kWatchSwitch),
+                                      std::to_string(plan.pid),
+                                      plan.root.string(),
+                                      plan.kept.string(),
+                                      std::to_string(plan.lock),
+                                      "--"};
     texts.insert(texts.end(), plan.arguments.begin(), plan.arguments.end());
     std::vector<char*> argv;
     for (auto& t : texts) argv.push_back(t.data());
     argv.push_back(nullptr);
+    // The lock goes on with this process only while its descriptor stays open.
+    if (plan.lock >= 0) fcntl(plan.lock, F_SETFD, 0);
     // The running program's own file, wherever the swap has moved it.
     execv("/proc/self/exe", argv.data());
-    return std::string("cannot become the update watcher: ") + std::strerror(errno);
+    const int e = errno;
+    if (plan.lock >= 0) fcntl(plan.lock, F_SETFD, FD_CLOEXEC);
+    return std::string("cannot become the update watcher: ") + std::strerror(e);
 }
 
 std::optional<WatchPlan> read_watch_arguments(int argc, const char* const* argv) {
-    if (argc < 6 || argv[1] != kWatchSwitch || std::string_view(argv[5]) != "--") return std::nullopt;
+    if (argc < 7 || argv[1] != kWatchSwitch || std::string_view(argv[6]) != "--") return std::nullopt;
     WatchPlan plan;
-    try {
-        std::size_t used = 0;
-        plan.pid = std::stoll(argv[2], &used);
-        if (used != std::string_view(argv[2]).size() || plan.pid <= 0) return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    auto whole_number = [](const char* text, long long& out) {
+        try {
+            std::size_t used = 0;
+            out = std::stoll(text, &used);
+            return used == std::string_view(text).size();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    long long lock = -1;
+    if (!whole_number(argv[2], plan.pid) || plan.pid <= 0) return std::nullopt;
+    if (!whole_number(argv[5], lock) || (lock != -1 && (lock < 3 || lock > 1 << 20))) return std::nullopt;
+    plan.lock = static_cast<int>(lock);
     plan.root = argv[3];
     plan.kept = argv[4];
     if (!plan.root.is_absolute() || !plan.kept.is_absolute() ||
         plan.kept.parent_path() != plan.root.parent_path())
         return std::nullopt;
-    for (int i = 6; i < argc; ++i) plan.arguments.emplace_back(argv[i]);
+    for (int i = 7; i < argc; ++i) plan.arguments.emplace_back(argv[i]);
     return plan;
 }
 
 int run_watcher(const WatchPlan& plan, const StartProgram& start) {
-    // What the old program left open, ignored or blocked is not the watcher's.
-    closefrom(3);
+    // What the old program left open, ignored or blocked is not the watcher's;
+    // only the lock stays (closing any descriptor of its file would drop it).
+    if (plan.lock >= 3) {
+        if (plan.lock > 3) close_range(3, static_cast<unsigned>(plan.lock) - 1, 0);
+        closefrom(plan.lock + 1);
+    } else {
+        closefrom(3);
+    }
     signal(SIGCHLD, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);

@@ -5,8 +5,10 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -86,9 +88,57 @@ std::string check_links(const fs::path& root) {
     return {};
 }
 
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+std::string size_text(std::uint64_t bytes) {
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    return b > most - a ? most : a + b;
+}
+
+// What the members may add up to, counted as they are written.
+class Budget {
+public:
+    Budget(const UnpackLimits& limits, std::uint64_t archive_bytes) : limits_(limits) {
+        const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+        by_ratio_ =
+            limits.ratio != 0 && archive_bytes > most / limits.ratio ? most : archive_bytes * limits.ratio;
+    }
+    // Each returns empty while within the caps, else why not.
+    std::string add_entry() {
+        if (++entries_ > limits_.entries)
+            return "the archive holds more than " + std::to_string(limits_.entries) + " members";
+        return {};
+    }
+    std::string add_bytes(std::uint64_t n) {
+        written_ = plus(written_, n);
+        return check(written_);
+    }
+    // A member that says how large it is, before any of it is written.
+    std::string would_add(std::uint64_t n) const { return check(plus(written_, n)); }
+
+private:
+    std::string check(std::uint64_t total) const {
+        if (total > limits_.bytes) return "the archive unpacks to more than " + size_text(limits_.bytes);
+        if (total > by_ratio_)
+            return "the archive unpacks to more than " + std::to_string(limits_.ratio) +
+                   " times its own size";
+        return {};
+    }
+
+    UnpackLimits limits_;
+    std::uint64_t by_ratio_ = 0;
+    std::uint64_t entries_ = 0;
+    std::uint64_t written_ = 0;
+};
+
 // Runs on a thread whose working folder is `into`, so every member's name
 // stays relative and the secure flags apply to it as it stands.
-UnpackResult unpack_here(const fs::path& archive_path, Clock::time_point deadline) {
+UnpackResult unpack_here(int archive_fd, const UnpackLimits& limits, Clock::time_point deadline) {
     std::unique_ptr<archive, ReadCloser> in(archive_read_new());
     std::unique_ptr<archive, WriteCloser> out(archive_write_disk_new());
     if (!in || !out) return fail("libarchive did not start");
@@ -98,7 +148,13 @@ UnpackResult unpack_here(const fs::path& archive_path, Clock::time_point deadlin
         archive_read_support_format_tar(in.get()) != ARCHIVE_OK)
         return fail("libarchive cannot inflate gzip by itself");
     archive_write_disk_set_options(out.get(), kFlags);
-    if (archive_read_open_filename(in.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK)
+    // Read through the descriptor the download was written and checked
+    // through, from its start: never the file's name again.
+    struct stat st {};
+    if (fstat(archive_fd, &st) != 0 || !S_ISREG(st.st_mode) || lseek(archive_fd, 0, SEEK_SET) != 0)
+        return fail("cannot read the downloaded file");
+    Budget budget(limits, static_cast<std::uint64_t>(st.st_size));
+    if (archive_read_open_fd(in.get(), archive_fd, 64 * 1024) != ARCHIVE_OK)
         return fail("the archive does not unpack: " + text_of(in.get()));
     auto late = [deadline] { return Clock::now() > deadline; };
     for (;;) {
@@ -107,6 +163,7 @@ UnpackResult unpack_here(const fs::path& archive_path, Clock::time_point deadlin
         if (rc == ARCHIVE_EOF) break;
         if (rc < ARCHIVE_WARN) return fail("the archive does not unpack: " + text_of(in.get()));
         if (late()) return fail("unpacking the archive took too long");
+        if (std::string over = budget.add_entry(); !over.empty()) return fail(over);
         const char* raw_name = archive_entry_pathname(entry);
         const std::string name = raw_name ? raw_name : "";
         if (name.empty()) return fail("the archive holds a member without a name");
@@ -125,6 +182,11 @@ UnpackResult unpack_here(const fs::path& archive_path, Clock::time_point deadlin
             default:
                 return fail("the archive holds a device, FIFO or socket (" + name + ")");
         }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+            if (std::string over = budget.would_add(static_cast<std::uint64_t>(archive_entry_size(entry)));
+                !over.empty())
+                return fail(over);
+        }
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
             return fail("the archive's member " + name + " is refused: " + text_of(out.get()));
         const void* block = nullptr;
@@ -134,6 +196,7 @@ UnpackResult unpack_here(const fs::path& archive_path, Clock::time_point deadlin
             const int r = archive_read_data_block(in.get(), &block, &size, &offset);
             if (r == ARCHIVE_EOF) break;
             if (r < ARCHIVE_WARN) return fail("the archive does not unpack: " + text_of(in.get()));
+            if (std::string over = budget.add_bytes(size); !over.empty()) return fail(over);
             if (archive_write_data_block(out.get(), block, size, offset) < ARCHIVE_OK)
                 return fail("cannot write " + name + ": " + text_of(out.get()));
             if (late()) return fail("unpacking the archive took too long");
@@ -150,9 +213,8 @@ UnpackResult unpack_here(const fs::path& archive_path, Clock::time_point deadlin
 
 }  // namespace
 
-UnpackResult unpack_archive(const fs::path& archive, const fs::path& into, Clock::duration limit) {
-    const Clock::time_point deadline = Clock::now() + limit;
-    const fs::path source = fs::absolute(archive);
+UnpackResult unpack_archive(int archive_fd, const fs::path& into, const UnpackLimits& limits) {
+    const Clock::time_point deadline = Clock::now() + limits.time;
     UnpackResult result = fail("the unpacking thread did not run");
     try {
         std::thread([&] {
@@ -169,7 +231,7 @@ UnpackResult unpack_archive(const fs::path& archive, const fs::path& into, Clock
                 return;
             }
             close(dir);
-            result = unpack_here(source, deadline);
+            result = unpack_here(archive_fd, limits, deadline);
         }).join();
     } catch (const std::system_error&) {
         return fail("cannot start the unpacking thread");

@@ -73,16 +73,29 @@ async function startUpdateFixture() {
   };
   const tree = file('opt/wempo');
   buildInstalled('1.0.0', tree);
+  // The installed 1.0.0 as it was first installed, for tests that need it back.
+  const pristine = file('pristine-1.0.0');
+  run('cp', ['-a', tree, pristine]);
+  const releases = new Map();
 
   return {
     work, file, served, port, tree, run,
     // The install tree of another version of the same build, as a release would ship it:
-    // an archive with the tree in one top folder.
+    // an archive with the tree in one top folder. Built once per version.
     releaseArchive(version) {
-      const stage = file(`stage-${version}`);
-      buildInstalled(version, path.join(stage, `wempo-${version}-linux`));
-      run('tar', ['-czf', file(`wempo-${version}.tar.gz`), '-C', stage, `wempo-${version}-linux`]);
-      return fs.readFileSync(file(`wempo-${version}.tar.gz`));
+      if (!releases.has(version)) {
+        const stage = file(`stage-${version}`);
+        buildInstalled(version, path.join(stage, `wempo-${version}-linux`));
+        run('tar', ['-czf', file(`wempo-${version}.tar.gz`), '-C', stage, `wempo-${version}-linux`]);
+        releases.set(version, fs.readFileSync(file(`wempo-${version}.tar.gz`)));
+      }
+      return releases.get(version);
+    },
+    // Puts the installed 1.0.0 back, with nothing beside it.
+    resetTree() {
+      fs.rmSync(path.dirname(tree), { recursive: true, force: true });
+      fs.mkdirSync(path.dirname(tree));
+      run('cp', ['-a', pristine, tree]);
     },
     // A tree of a few files in one top folder, as a release archive: a stand-in release whose
     // bin/wempo is whatever the test needs. `files` maps paths in the tree to

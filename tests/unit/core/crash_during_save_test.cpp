@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,50 @@ TEST(CrashDuringSave, TheTemporaryFileIsFlushedBeforeTheRenameAndTheFolderAfterI
     save_settings(*state, FlushMode::None);
     set_flush_call(nullptr);
     EXPECT_TRUE(flushed.empty());
+}
+
+// The mode of each file flushed, at the moment of its flush.
+std::vector<mode_t> modes_at_flush;
+
+int mode_recording_flush(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) modes_at_flush.push_back(st.st_mode & 07777);
+    return fsync(fd);
+}
+
+// A private file's next content is never readable by others, not even while
+// it is written: the twin is owner-only until it is complete, and only then
+// takes the file's mode. A new file is made as any new file is.
+TEST(CrashDuringSave, TheTwinIsOwnerOnlyWhileItIsWrittenWhenItReplacesAFile) {
+    struct Case {
+        const char* name;
+        bool exists;
+        mode_t at_flush;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"replacing a file the group may read", true, 0600, 0640},
+        {"a new file", false, 0644, 0644},
+    };
+    const mode_t umask_before = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder tmp;
+        const std::filesystem::path target = tmp.path() / "settings.json";
+        if (c.exists) {
+            testing::write_bytes(target, "old");
+            ::chmod(target.c_str(), 0640);
+        }
+        modes_at_flush.clear();
+        set_flush_call(mode_recording_flush);
+        write_json_atomic(target, "new");
+        set_flush_call(nullptr);
+        EXPECT_EQ(modes_at_flush, std::vector<mode_t>{c.at_flush});
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+    }
+    ::umask(umask_before);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "core/data_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/catalogue.h"
@@ -369,6 +371,86 @@ TEST(LoadSettings, MissingFileOrAFolderGivesNone) {
     EXPECT_EQ(read_utf8_file(tmp.path() / "f"), "ok \xC3\xA9");
     testing::write_bytes(tmp.path() / "f", "bad \xC3");
     EXPECT_FALSE(read_utf8_file(tmp.path() / "f").has_value());
+}
+
+TEST(ReadUtf8File, OneLeadingByteOrderMarkIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {bom + "{}", "{}"},
+        {bom, ""},
+        {bom + bom + "{}", bom + "{}"},  // only one: the reader then refuses the second
+        {"{}" + bom, "{}" + bom},        // only at the start
+        {" " + bom + "{}", " " + bom + "{}"},
+        {"\xEF\xBB{}", std::nullopt},  // a cut mark is not UTF-8
+    };
+    testing::TempFolder tmp;
+    for (const auto& [bytes, text] : cases) {
+        testing::write_bytes(tmp.path() / "f", bytes);
+        EXPECT_EQ(read_utf8_file(tmp.path() / "f"), text) << ::testing::PrintToString(bytes);
+    }
+}
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Puts a umask in force for one test, and the one before back after it.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : before_(::umask(mask)) {}
+    ~Umask() { ::umask(before_); }
+
+private:
+    mode_t before_;
+};
+
+// A save replaces the file by a new one: that one gets the mode the file had
+// (or, through a link, the file at its end), so a file made private stays
+// private; a new file gets what the umask gives, as any new file does.
+TEST_F(AtomicWrite, ASaveKeepsTheFileItsModeAndANewFileGetsTheUmasks) {
+    struct Case {
+        const char* name;
+        std::optional<mode_t> before;  // none: no file yet
+        bool linked;
+        mode_t umask;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"a private file", 0600, false, 022, 0600},
+        {"a file the group may read", 0640, false, 022, 0640},
+        {"a read-only file", 0444, false, 077, 0444},
+        {"wider than the umask", 0666, false, 077, 0666},
+        {"a private file at the end of a link", 0600, true, 022, 0600},
+        {"a new file, umask 022", std::nullopt, false, 022, 0644},
+        {"a new file, umask 077", std::nullopt, false, 077, 0600},
+        {"a new file, umask 002", std::nullopt, false, 002, 0664},
+        {"a new file at the end of a link, umask 027", std::nullopt, true, 027, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder root;
+        const fs::path data = root.path() / "Wempo";
+        fs::create_directories(data);
+        const fs::path target = data / "settings.json";
+        const fs::path end = c.linked ? root.path() / "dotfiles-settings.json" : target;
+        if (c.linked) fs::create_symlink(end, target);
+        if (c.before) {
+            testing::write_bytes(end, "old");
+            ASSERT_EQ(::chmod(end.c_str(), *c.before), 0);
+        }
+        // A twin left by an earlier failure, open to everyone, is not reused.
+        testing::write_bytes(fs::path(end.string() + ".tmp"), "stale");
+        ::chmod((end.string() + ".tmp").c_str(), 0666);
+        {
+            Umask mask(c.umask);
+            write_json_atomic(target, "new");
+        }
+        EXPECT_EQ(testing::read_bytes(end), "new");
+        EXPECT_EQ(mode_of(end), c.after);
+        EXPECT_EQ(fs::is_symlink(target), c.linked);
+        EXPECT_FALSE(fs::exists(end.string() + ".tmp"));
+    }
 }
 
 TEST(SaveTracking, ConcurrentSavesLeaveTheNewestCompleteRecord) {

@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "core/catalogue.h"
 #include "core/data_files.h"
-#include "manual_clock.h"
+#include "core/day_keys.h"
 #include "core/settings_format.h"
 #include "core/tracking_format.h"
 #include "fifo_watchdog.h"
+#include "manual_clock.h"
 #include "temp_folder.h"
 
 namespace wempo {
@@ -207,19 +210,6 @@ TEST(InitialSettings, UsesTheGivenCatalogue) {
     EXPECT_EQ(s.reminders.at("b").interval_secs, 20u);
 }
 
-TEST(KeepNewestDays, DropsTheSmallestKeysByteOrder) {
-    TrackingData t;
-    for (const char* day : {"2026-01-02", "2025-12-31", "2026-01-01", "2026-01-01x", "\xC3\xA9", "Z"})
-        t.days[day].done["water"] = 1;
-    keep_newest_days(t, 3);
-    std::vector<std::string> kept;
-    for (const auto& [day, stats] : t.days) kept.push_back(day);
-    // "2026-01-01" sorts before "2026-01-01x" (prefix first); the byte 0xC3 after every ASCII key.
-    EXPECT_EQ(kept, (std::vector<std::string>{"2026-01-02", "Z", "\xC3\xA9"}));
-    keep_newest_days(t, 400);
-    EXPECT_EQ(t.days.size(), 3u);
-}
-
 constexpr std::uint64_t kStartSecs = 1'765'000'000;
 
 class StartupFiles : public ::testing::Test {
@@ -309,7 +299,8 @@ TEST_F(StartupFiles, BadSettingsFilesAreIgnoredWholeAndMovedAsideUnchanged) {
     std::string oversized = good + std::string(kDataFileSizeLimit, ' ');
     const std::pair<const char*, std::string> cases[] = {
         {"truncated", good.substr(0, good.size() / 2)},
-        {"byte-order mark", "\xEF\xBB\xBF" + good},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + good},
+        {"a byte-order mark after the first space", " \xEF\xBB\xBF" + good},
         {"text after the record", good + "\n}"},
         {"without popup_position", no_position},
         {"null for an optional field", null_dark},
@@ -427,10 +418,140 @@ TEST_F(StartupFiles, KeepsTheNewest400DaysInMemoryOnly) {
     EXPECT_EQ(testing::read_bytes(paths().tracking), bytes);
 }
 
+// A clock that once ran ahead, or a copied file, leaves days dated after
+// today; at start they go before today does, and so do keys that are not
+// dates, whatever day the file itself names.
+TEST_F(StartupFiles, DaysAfterTodayAndKeysThatAreNotDatesGoBeforeTodayAtStart) {
+    const std::string today = local_day_key(clock.unix_time_now());
+    ASSERT_TRUE(is_day_key(today));
+    for (const std::string& stored_today : {today, std::string("2099-12-31"), std::string("")}) {
+        SCOPED_TRACE("stored today: " + stored_today);
+        TrackingData t;
+        t.today = stored_today;
+        t.days[today].done["water"] = 7;
+        t.days["not a day"].done["water"] = 1;
+        using namespace std::chrono;
+        sys_days day = year{2099} / January / 1;
+        std::vector<std::string> future;
+        for (std::size_t i = 0; i < kStartupDayLimit; ++i, day += days{1}) {
+            const year_month_day ymd{day};
+            char key[16];
+            std::snprintf(key, sizeof key, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+            future.push_back(key);
+            t.days[key].skipped["water"] = 1;
+        }
+        fs::create_directories(paths().data_folder);
+        const std::string bytes = write_tracking_data(t, JsonForm::Pretty);
+        testing::write_bytes(paths().tracking, bytes);
+
+        const TrackingData loaded = load_initial_state(paths(), clock)->tracking->get();
+        EXPECT_EQ(loaded.days.size(), kStartupDayLimit);
+        ASSERT_EQ(loaded.days.count(today), 1u) << "today's counts are kept";
+        EXPECT_EQ(loaded.days.at(today).done.at("water"), 7u);
+        EXPECT_EQ(loaded.days.count("not a day"), 0u);
+        EXPECT_EQ(loaded.days.count(future.back()), 0u) << "the farthest day after today goes";
+        EXPECT_EQ(loaded.days.count(future.front()), 1u) << "the nearest one stays";
+        EXPECT_EQ(loaded.today, stored_today);
+        EXPECT_EQ(testing::read_bytes(paths().tracking), bytes) << "start-up writes nothing";
+    }
+}
+
+// Editors on Windows and some elsewhere start a file with a byte-order mark.
+TEST_F(StartupFiles, OneByteOrderMarkBeforeEitherFileIsSkipped) {
+    fs::create_directories(paths().data_folder);
+    const std::string bom = "\xEF\xBB\xBF";
+    testing::write_bytes(paths().settings, bom + testing::read_bytes(std::string(WEMPO_FIXTURES_DIR) +
+                                                                     "/settings_pretty.json"));
+    testing::write_bytes(paths().tracking, bom + testing::read_bytes(std::string(WEMPO_FIXTURES_DIR) +
+                                                                     "/tracking_pretty.json"));
+    ::testing::internal::CaptureStderr();
+    auto s = load_initial_state(paths(), clock);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(s->popup_duration->get(), 8u);
+    EXPECT_EQ(s->language->get(), "es");
+    EXPECT_EQ(s->reminders->get().at("custom_thee").interval_secs, 5400u);
+    EXPECT_EQ(s->tracking->get().days.at("2026-03-02").snoozed.at("ogen"), 2u);
+    EXPECT_TRUE(load_settings(paths().settings).has_value()) << "get_saved_settings reads it too";
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(paths().data_folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<fs::path>{"settings.json", "tracking.json"})) << "nothing is set aside";
+}
+
+// A data file kept elsewhere (a dotfiles folder) and linked in that cannot be
+// used: the file it leads to is copied aside, the link stays, and the next
+// save writes the defaults through it.
+TEST_F(StartupFiles, ALinkedFileThatCannotBeUsedIsCopiedAsideAndStaysALink) {
+    struct Case {
+        const char* name;
+        bool settings;      // else tracking.json
+        bool relative;      // the link's text
+        mode_t mode;        // of the file it leads to
+        std::string bytes;  // what that file holds
+    };
+    const Case cases[] = {
+        {"settings.json, an absolute link", true, false, 0644, "{ not json"},
+        {"settings.json, a relative link to a private file", true, true, 0600, "\xEF\xBB\xBF\xEF\xBB\xBF{}"},
+        {"tracking.json, a relative link", false, true, 0640, R"({"today":1,"days":{}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder root;
+        DataPaths p;
+        p.data_folder = root.path() / "Wempo";
+        p.settings = p.data_folder / "settings.json";
+        p.tracking = p.data_folder / "tracking.json";
+        const fs::path dotfiles = root.path() / "dotfiles";
+        fs::create_directories(p.data_folder);
+        fs::create_directories(dotfiles);
+        const fs::path file = c.settings ? p.settings : p.tracking;
+        const fs::path end = dotfiles / ("wempo-" + file.filename().string());
+        testing::write_bytes(end, c.bytes);
+        ASSERT_EQ(::chmod(end.c_str(), c.mode), 0);
+        const fs::path link_text = c.relative ? fs::path("..") / "dotfiles" / end.filename() : end;
+        fs::create_symlink(link_text, file);
+
+        ::testing::internal::CaptureStderr();
+        auto s = load_initial_state(p, clock);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const fs::path copy = moved_name(file, 0);
+        EXPECT_EQ(said,
+                  file.filename().string() + " could not be used and was copied to " + copy.string() +
+                      "; the link stays, and the next save writes through it; " +
+                      (c.settings ? "starting from the default settings" : "starting with empty statistics") +
+                      "\n");
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), link_text);
+        EXPECT_EQ(testing::read_bytes(end), c.bytes) << "the file it leads to is left alone at start";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+        EXPECT_EQ(testing::read_bytes(copy), c.bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << "the copy is as private as the file";
+
+        // The next save writes through the link.
+        if (c.settings) {
+            expect_defaults(*s);
+            save_settings(*s);
+            EXPECT_TRUE(load_settings(end).has_value());
+        } else {
+            EXPECT_EQ(s->tracking->get(), TrackingData{});
+            save_tracking(s->tracking, s->tracking_path);
+            EXPECT_EQ(read_tracking_data(testing::read_bytes(end)), TrackingData{});
+        }
+        EXPECT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file), link_text);
+        ASSERT_EQ(::stat(end.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << "the save keeps the file's mode";
+        EXPECT_EQ(testing::read_bytes(copy), c.bytes);
+    }
+}
+
 TEST_F(StartupFiles, BadTrackingFilesGiveEmptyStatisticsAndAreMovedAsideUnchanged) {
     const std::pair<const char*, std::string> cases[] = {
         {"one bad count", R"({"today":"d","days":{"d":{"done":{"w":-1},"snoozed":{},"skipped":{}}}})"},
-        {"byte-order mark", "\xEF\xBB\xBF{\"today\":\"d\",\"days\":{}}"},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF{\"today\":\"d\",\"days\":{}}"},
         {"invalid UTF-8", "{\"today\":\"\xC3\",\"days\":{}}"},
         {"wrong type", R"({"today":1,"days":{}})"},
         {"truncated", R"({"today":"d","days":{"d":{"done":{)"},

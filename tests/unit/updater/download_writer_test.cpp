@@ -11,6 +11,7 @@
 #include <string>
 
 #include "temp_folder.h"
+#include "updater/download_file.h"
 
 namespace wempo::updater {
 namespace {
@@ -26,11 +27,22 @@ std::string close_and_wait(DownloadWriter& writer, bool discard) {
     return result.get();
 }
 
+// An open descriptor, closed at the end of the test.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+    int fd;
+};
+
 TEST(DownloadWriter, WritesEveryChunkInOrderBeforeItReports) {
     testing::TempFolder tmp;
     const auto path = tmp.path() / "download";
+    Descriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    ASSERT_GE(file.fd, 0);
     std::string error;
-    auto writer = DownloadWriter::start(path, 1 << 20, {}, error);
+    auto writer = DownloadWriter::start(file.fd, 1 << 20, {}, error);
     ASSERT_TRUE(writer) << error;
     std::string expected;
     for (int i = 0; i < 200; ++i) {
@@ -44,19 +56,45 @@ TEST(DownloadWriter, WritesEveryChunkInOrderBeforeItReports) {
 }
 
 TEST(DownloadWriter, AFullDiskIsReportedAndNothingMoreIsTaken) {
+    Descriptor full(open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(full.fd, 0);
     std::string error;
-    auto writer = DownloadWriter::start("/dev/full", 1 << 20, {}, error);
+    auto writer = DownloadWriter::start(full.fd, 1 << 20, {}, error);
     ASSERT_TRUE(writer) << error;
     for (int i = 0; i < 8; ++i) writer->push(std::string(64 * 1024, 'x'));
     EXPECT_EQ(close_and_wait(*writer, false), "cannot write the download (is the disk full?)");
     EXPECT_TRUE(writer->failed());
 }
 
-TEST(DownloadWriter, AFileThatCannotBeOpenedIsNoWriter) {
+TEST(DownloadFile, AFileThatCannotBeMadeIsNoDownload) {
     testing::TempFolder tmp;
     std::string error;
-    EXPECT_FALSE(DownloadWriter::start(tmp.path() / "missing" / "download", 1024, {}, error));
-    EXPECT_EQ(error, "cannot write the download (is the disk full?)");
+    EXPECT_FALSE(DownloadFile::create(tmp.path() / "missing", ".tar.gz", error));
+    EXPECT_EQ(error,
+              "cannot write a file in " + (tmp.path() / "missing").string() + ": No such file or directory");
+}
+
+TEST(DownloadFile, IsWrittenAndReadBackThroughItsOneDescriptorAndHasNoName) {
+    testing::TempFolder tmp;
+    std::string error;
+    auto file = DownloadFile::create(tmp.path(), ".tar.gz", error);
+    ASSERT_TRUE(file) << error;
+    // Nothing in the folder can be swapped for it, or opened as it.
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    EXPECT_TRUE(file->path().empty());
+    auto writer = DownloadWriter::start(file->descriptor(), 1 << 20, {}, error);
+    ASSERT_TRUE(writer) << error;
+    writer->push("the whole download");
+    EXPECT_EQ(close_and_wait(*writer, false), "");
+    std::string back(64, '\0');
+    const ssize_t n = pread(file->descriptor(), back.data(), back.size(), 0);
+    ASSERT_GT(n, 0);
+    back.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(back, "the whole download");
+    const int fd = file->descriptor();
+    file->close();
+    EXPECT_EQ(file->descriptor(), -1);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "closed";
 }
 
 // A disk that does not keep up: the writer writes into a pipe that the test
@@ -64,8 +102,10 @@ TEST(DownloadWriter, AFileThatCannotBeOpenedIsNoWriter) {
 struct SlowDisk {
     SlowDisk() {
         if (mkfifo(path.c_str(), 0600) == 0) reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (reader >= 0) writer = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     }
     ~SlowDisk() {
+        if (writer >= 0) close(writer);
         if (reader >= 0) close(reader);
     }
     // What has reached the disk so far.
@@ -77,16 +117,17 @@ struct SlowDisk {
     testing::TempFolder tmp;
     std::filesystem::path path = tmp.path() / "slow-disk";
     int reader = -1;
+    int writer = -1;
 };
 
 TEST(DownloadWriter, IsFullAtTheHighMarkAndSaysWhenItHasRoomAgain) {
     SlowDisk disk;
-    ASSERT_GE(disk.reader, 0);
+    ASSERT_GE(disk.writer, 0);
     std::atomic<int> rooms{0};
     std::string error;
     constexpr std::size_t kHigh = 1 << 20;
     auto writer = DownloadWriter::start(
-        disk.path, kHigh, [&rooms] { ++rooms; }, error);
+        disk.writer, kHigh, [&rooms] { ++rooms; }, error);
     ASSERT_TRUE(writer) << error;
 
     // Far more than the pipe holds, so the writer waits on it with the rest queued.
@@ -115,9 +156,9 @@ TEST(DownloadWriter, IsFullAtTheHighMarkAndSaysWhenItHasRoomAgain) {
 
 TEST(DownloadWriter, ADiscardedWriterDropsWhatWaitsAndReportsNoError) {
     SlowDisk disk;
-    ASSERT_GE(disk.reader, 0);
+    ASSERT_GE(disk.writer, 0);
     std::string error;
-    auto writer = DownloadWriter::start(disk.path, 1 << 20, {}, error);
+    auto writer = DownloadWriter::start(disk.writer, 1 << 20, {}, error);
     ASSERT_TRUE(writer) << error;
     // One chunk blocks the writer on the full pipe; the rest waits in the queue.
     for (int i = 0; i < 4; ++i) writer->push(std::string(256 * 1024, 'q'));

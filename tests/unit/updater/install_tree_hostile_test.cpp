@@ -2,6 +2,7 @@
 // Each is a signed-looking release (a whole tree with bin/wempo) plus one
 // hostile member; each must be refused with the old tree left in place and
 // nothing written anywhere in the scratch folder but where the updater works.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -36,6 +37,15 @@ std::set<std::string> everything_in(const fs::path& dir) {
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
         out.insert(it->path().lexically_relative(dir).string());
     return out;
+}
+
+// Installs the archive the way the updater does: through one open descriptor.
+InstallResult install(const fs::path& archive, const fs::path& root) {
+    const int fd = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << archive;
+    InstallResult r = install_archive(fd, root);
+    close(fd);
+    return r;
 }
 
 class HostileArchive : public ::testing::Test {
@@ -108,7 +118,7 @@ TEST_F(HostileArchive, EachMemberThatCouldReachOutIsRefusedAndNothingIsWrittenOu
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const fs::path archive = archive_with(row.members);
-        const InstallResult r = install_archive(archive, root_);
+        const InstallResult r = install(archive, root_);
         fs::remove(archive);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find(row.why), std::string::npos) << r.error;
@@ -122,12 +132,12 @@ TEST_F(HostileArchive, EachMemberThatCouldReachOutIsRefusedAndNothingIsWrittenOu
     // The same release with links that stay inside its tree is installed,
     // links as they are, and its program stays runnable.
     const InstallResult r =
-        install_archive(archive_with({file_member("wempo-1.2.0/share/lib.so.1", "library"),
-                                      symlink_member("wempo-1.2.0/share/lib.so", "lib.so.1"),
-                                      symlink_member("wempo-1.2.0/share/program", "../bin/wempo"),
-                                      folder_member("wempo-1.2.0/share/deep/"),
-                                      symlink_member("wempo-1.2.0/share/deep/top", "../../share/./lib.so")}),
-                        root_);
+        install(archive_with({file_member("wempo-1.2.0/share/lib.so.1", "library"),
+                              symlink_member("wempo-1.2.0/share/lib.so", "lib.so.1"),
+                              symlink_member("wempo-1.2.0/share/program", "../bin/wempo"),
+                              folder_member("wempo-1.2.0/share/deep/"),
+                              symlink_member("wempo-1.2.0/share/deep/top", "../../share/./lib.so")}),
+                root_);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(read_bytes(root_ / "share" / "lib.so"), "library");
     EXPECT_EQ(read_bytes(root_ / "share" / "program"), "new program");

@@ -96,7 +96,7 @@ TEST_F(RelaunchWatch, ACopyThatClaimsTheKeptTreeEndsTheWatchAndStaysInstalled) {
     auto watching = std::async(std::launch::async, [&] { return watch(pid, 20s); });
     std::this_thread::sleep_for(200ms);
     // What the new copy does once its page has loaded.
-    remove_trees(claim_kept_trees(root_));
+    remove_trees(confirm_tree(root_));
     const auto r = watching.get();
     EXPECT_EQ(r.outcome, WatchOutcome::Confirmed);
     EXPECT_EQ(r.text, "");
@@ -133,19 +133,28 @@ TEST(RelaunchWatchArguments, AreReadBackOnlyWhenWhole) {
         return read_watch_arguments(static_cast<int>(argv.size()), argv.data());
     };
     const auto plan = read({"wempo", "--update-watch", "4242", "/opt/wempo", "/opt/.wempo-kept-wempo-Ab12Cd",
-                            "--", "--autostart", "two words"});
+                            "7", "--", "--autostart", "two words"});
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->pid, 4242);
     EXPECT_EQ(plan->root, "/opt/wempo");
     EXPECT_EQ(plan->kept, "/opt/.wempo-kept-wempo-Ab12Cd");
+    EXPECT_EQ(plan->lock, 7);
     EXPECT_EQ(plan->arguments, (std::vector<std::string>{"--autostart", "two words"}));
+    const auto unlocked = read({"wempo", "--update-watch", "42", "/opt/wempo", "/opt/.k", "-1", "--"});
+    ASSERT_TRUE(unlocked.has_value());
+    EXPECT_EQ(unlocked->lock, -1);
+    EXPECT_TRUE(unlocked->arguments.empty());
     EXPECT_FALSE(read({"wempo"}));
     EXPECT_FALSE(read({"wempo", "--autostart"}));
-    EXPECT_FALSE(read({"wempo", "--update-watch", "42x", "/opt/wempo", "/opt/.k", "--"}));
-    EXPECT_FALSE(read({"wempo", "--update-watch", "0", "/opt/wempo", "/opt/.k", "--"}));
-    EXPECT_FALSE(read({"wempo", "--update-watch", "42", "opt/wempo", "opt/.k", "--"}));
-    EXPECT_FALSE(read({"wempo", "--update-watch", "42", "/opt/wempo", "/elsewhere/.k", "--"}));
-    EXPECT_FALSE(read({"wempo", "--update-watch", "42", "/opt/wempo", "/opt/.k", "--autostart"}));
+    EXPECT_FALSE(read({"wempo", "--update-watch", "42x", "/opt/wempo", "/opt/.k", "-1", "--"}));
+    EXPECT_FALSE(read({"wempo", "--update-watch", "0", "/opt/wempo", "/opt/.k", "-1", "--"}));
+    EXPECT_FALSE(read({"wempo", "--update-watch", "42", "opt/wempo", "opt/.k", "-1", "--"}));
+    EXPECT_FALSE(read({"wempo", "--update-watch", "42", "/opt/wempo", "/elsewhere/.k", "-1", "--"}));
+    EXPECT_FALSE(read({"wempo", "--update-watch", "42", "/opt/wempo", "/opt/.k", "-1", "--autostart"}));
+    // A lock is a descriptor of its own, never one of the standard three.
+    EXPECT_FALSE(read({"wempo", "--update-watch", "42", "/opt/wempo", "/opt/.k", "1", "--"}));
+    EXPECT_FALSE(read({"wempo", "--update-watch", "42", "/opt/wempo", "/opt/.k", "3x", "--"}));
+    EXPECT_FALSE(read({"wempo", "--update-watch", "42", "/opt/wempo", "/opt/.k", "--"}));
 }
 
 }  // namespace

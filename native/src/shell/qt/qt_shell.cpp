@@ -26,17 +26,23 @@
 #include <system_error>
 #include <thread>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "core/error_line.h"
 #include "platform/platform.h"
 #include "shell/capabilities.h"
 #include "shell/qt/accessibility.h"
 #include "shell/qt/app_page.h"
 #include "shell/qt/asset_scheme.h"
+#include "shell/qt/end_signals.h"
 #include "shell/qt/main_thread.h"
 #include "shell/qt/page_bridge.h"
 #include "shell/qt/single_instance.h"
 #include "shell/qt/web_window.h"
 #include "updater/relaunch_watch.h"
+#include "updater/start_watch.h"
 
 namespace wempo {
 namespace {
@@ -98,18 +104,22 @@ void wait_for_storage_closed(const std::filesystem::path& folder) {
     }
 }
 
-platform::AutostartEntry autostart_entry(const AppContext& context) {
-    return {context.config.identity.identifier, context.config.identity.product_name,
-            platform::running_executable()};
+// The entry names the program where it was started from: after an update's
+// swap that is the new program, while this one's own file is in the kept
+// tree, which goes.
+platform::AutostartEntry autostart_entry(const AppContext& context, const std::filesystem::path& executable) {
+    return {context.config.identity.identifier, context.config.identity.product_name, executable};
 }
 
 }  // namespace
 
-QtShell::QtShell(AppContext context, Registrations registrations, std::vector<std::string> arguments)
+QtShell::QtShell(AppContext context, Registrations registrations, std::vector<std::string> arguments,
+                 std::filesystem::path executable)
     : context_(std::move(context)),
       registrations_(std::move(registrations)),
       arguments_(std::move(arguments)),
-      updater_(context_.config.updater, context_.config.identity.version) {}
+      executable_(std::move(executable)),
+      updater_(context_.config.updater, context_.config.identity.version, executable_) {}
 
 QtShell::~QtShell() = default;
 
@@ -129,6 +139,10 @@ std::string QtShell::build(bool& handed_over) {
     // then run beside it, each overwriting the other's settings.
     if (!claim_error.empty()) return claim_error;
     if (handed_over) return {};
+    // Asked by the system to end (logout, `kill`), the running copy ends as
+    // its tray's Quit ends it: cleanly, with exit code 0.
+    if (const std::string error = end_on_signals(this, [this] { exit_app(0); }); !error.empty())
+        write_error_line(error + "; a signal to end ends Wempo at once");
     // Only the running copy: an update of its own may be under way later.
     updater_.remove_leftovers();
 
@@ -321,6 +335,11 @@ void QtShell::tear_down() {
         // nothing a worker thread queued runs from here on.
         wait_for_storage_closed(storage);
     }
+    // Only now: a start in the meantime finds the socket and hands over to a
+    // copy that no longer answers, rather than run beside this one while it
+    // still writes its storage. Gone once this copy has ended, the socket
+    // leaves nothing for the next start to clear away.
+    if (single_instance_) single_instance_->close();
     start_pending_relaunch();
 }
 
@@ -430,10 +449,14 @@ void QtShell::emit_event(const std::string& name, const nlohmann::json& payload)
     });
 }
 
-std::string QtShell::enable_autostart() { return platform::enable_autostart(autostart_entry(context_)); }
-std::string QtShell::disable_autostart() { return platform::disable_autostart(autostart_entry(context_)); }
+std::string QtShell::enable_autostart() {
+    return platform::enable_autostart(autostart_entry(context_, executable_));
+}
+std::string QtShell::disable_autostart() {
+    return platform::disable_autostart(autostart_entry(context_, executable_));
+}
 std::optional<bool> QtShell::is_autostart_enabled() {
-    return platform::is_autostart_enabled(autostart_entry(context_));
+    return platform::is_autostart_enabled(autostart_entry(context_, executable_));
 }
 
 void QtShell::spawn_thread(std::function<void()> body) {
@@ -472,14 +495,22 @@ void QtShell::relaunch(PageBridge& bridge, int id) {
     }
     const std::vector<std::string> args(arguments_.begin() + (arguments_.empty() ? 0 : 1), arguments_.end());
     const auto installed = plan.from_new_tree ? updater_.installed() : std::nullopt;
-    // After an update the program at our own path is the new one; /proc/self/exe
-    // would name the old tree, which is kept beside it now.
-    const std::filesystem::path program = installed ? installed->executable : platform::running_executable();
+    // After an update the program at the path this copy started from is the
+    // new one; this copy's own file is in the old tree, kept beside it now.
+    const std::filesystem::path program = installed ? installed->executable : executable_;
+    PendingRelaunch pending{{}, args, installed};
+#ifndef _WIN32
+    // Held from before the new copy starts until the watch ends: the copy
+    // finds its parent watching, any other start waits for the watch.
+    if (installed) pending.watch_lock = updater::lock_marker(installed->root);
+#endif
     // Started now, so that a program that cannot start is known while this
     // copy still runs; it waits until this one has closed its web storage.
-    PendingRelaunch pending{{}, args, installed};
     const std::string error = platform::start_held(program, args, pending.held);
     if (!error.empty()) {
+#ifndef _WIN32
+        if (pending.watch_lock >= 0) close(pending.watch_lock);
+#endif
         std::string text = installed ? updater_.undo_install("the new version cannot be started: " + error)
                                      : "Wempo cannot be restarted: " + error;
         write_error_line(text);
@@ -502,9 +533,12 @@ void QtShell::start_pending_relaunch() {
     if (pending.watch) {
         // Replacing this program lets the new copy go, and leaves none of
         // this copy's threads to write the data files while it runs.
-        const std::string error = updater::become_watcher(
-            {pending.held.pid, pending.watch->root, pending.watch->kept, pending.arguments});
-        write_error_line(error + "; the new version runs unwatched");
+        const std::string error =
+            updater::become_watcher({pending.held.pid, pending.watch->root, pending.watch->kept,
+                                     pending.arguments, pending.watch_lock});
+        // Let go before the copy is: finding the marker free, it watches itself.
+        if (pending.watch_lock >= 0) close(pending.watch_lock);
+        write_error_line(error + "; the new version watches its own start");
     }
 #endif
     platform::release_held(pending.held);

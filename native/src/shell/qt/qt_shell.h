@@ -39,7 +39,10 @@ struct PageCall;
 class QtShell final : public QObject, public Shell {
     Q_OBJECT
 public:
-    QtShell(AppContext context, Registrations registrations, std::vector<std::string> arguments);
+    // `executable`: the program's path as it was started, read once at start
+    // (after an update's swap the running program's own file is elsewhere).
+    QtShell(AppContext context, Registrations registrations, std::vector<std::string> arguments,
+            std::filesystem::path executable);
     ~QtShell() override;
 
     // Builds the application from the context: single instance, profile,
@@ -111,6 +114,7 @@ private:
     AppContext context_;
     Registrations registrations_;
     std::vector<std::string> arguments_;
+    std::filesystem::path executable_;
     RealClock clock_;
     Updater updater_;
     QIcon default_icon_;
@@ -124,6 +128,7 @@ private:
         platform::HeldProgram held;
         std::vector<std::string> arguments;
         std::optional<Updater::Installed> watch;
+        int watch_lock = -1;  // the new tree's marker, locked for the watch
     };
     std::optional<PendingRelaunch> pending_relaunch_;
     bool page_confirmed_ = false;

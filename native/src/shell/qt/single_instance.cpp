@@ -26,28 +26,6 @@ QString instance_name(const std::string& identifier) {
     return QString::fromStdString(identifier) + "-" + user_id();
 }
 
-QString socket_path_for(const std::string& identifier) {
-    const QString name = instance_name(identifier);
-#ifdef _WIN32
-    return name;
-#else
-    // The user's runtime folder is private to the user; the socket's own
-    // mode (user only) guards it wherever that folder is.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
-    return dir + "/" + name + ".sock";
-#endif
-}
-
-QString lock_path_for(const std::string& identifier) {
-#ifdef _WIN32
-    // The socket is a named pipe; the lock goes to the user's own temporary folder.
-    return QDir::tempPath() + "/" + instance_name(identifier) + ".lock";
-#else
-    return socket_path_for(identifier) + ".lock";
-#endif
-}
-
 std::filesystem::path native_path(const QString& path) {
 #ifdef _WIN32
     return std::filesystem::path(path.toStdWString());
@@ -56,10 +34,64 @@ std::filesystem::path native_path(const QString& path) {
 #endif
 }
 
+#ifndef _WIN32
+// The folder the socket and its lock live in: the user's runtime folder when
+// it is private to the user, else a folder of the program's own under the
+// user's cache folder; never the shared temporary folder. Empty, with the
+// reason in `error`, when neither can be had.
+QString private_folder_for(const std::string& identifier, std::string& error) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    std::string runtime_error = "XDG_RUNTIME_DIR is not set";
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        runtime_error = platform::check_private_folder(native_path(runtime), false);
+        if (runtime_error.empty()) return QDir::cleanPath(runtime);
+    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        error = "no folder of this user's own to check for a running copy in (" + runtime_error +
+                ", and there is no cache folder)";
+        return {};
+    }
+    const QString own = QDir::cleanPath(cache) + "/" + QString::fromStdString(identifier);
+    const std::string own_error = platform::check_private_folder(native_path(own), true);
+    if (!own_error.empty()) {
+        error = "no folder of this user's own to check for a running copy in (" + runtime_error + "; " +
+                own_error + ")";
+        return {};
+    }
+    return own;
+}
+#endif
+
+QString socket_path_for(const std::string& identifier, std::string& error) {
+    const QString name = instance_name(identifier);
+#ifdef _WIN32
+    (void)error;
+    return name;
+#else
+    // The socket's own mode (user only) guards it too.
+    const QString folder = private_folder_for(identifier, error);
+    return folder.isEmpty() ? QString() : folder + "/" + name + ".sock";
+#endif
+}
+
+QString lock_path_for(const std::string& identifier, const QString& socket_path) {
+#ifdef _WIN32
+    // The socket is a named pipe; the lock goes to the user's own temporary folder.
+    (void)socket_path;
+    return QDir::tempPath() + "/" + instance_name(identifier) + ".lock";
+#else
+    (void)identifier;
+    return socket_path + ".lock";
+#endif
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(const std::string& identifier, QObject* parent)
-    : QObject(parent), path_(socket_path_for(identifier)), lock_path_(lock_path_for(identifier)) {
+    : QObject(parent),
+      path_(socket_path_for(identifier, place_error_)),
+      lock_path_(lock_path_for(identifier, path_)) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept_connection);
 }
@@ -67,6 +99,7 @@ SingleInstance::SingleInstance(const std::string& identifier, QObject* parent)
 std::string SingleInstance::claim(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                                   OnSecondStart on_second_start, bool& handed_over) {
     handed_over = false;
+    if (!place_error_.empty()) return place_error_;
     // A running copy that goes away between our connecting and our message
     // leaves the place free: look again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -85,6 +118,10 @@ std::string SingleInstance::claim(const std::vector<std::string>& arguments, con
                 return {};
             }
         }
+        // Only a copy of this user's own gets the arguments. In a folder
+        // private to the user no other user can listen, but the check costs
+        // nothing and holds wherever the folder is.
+        if (std::string foreign = foreign_listener(socket); !foreign.empty()) return foreign;
         // The running copy answers; the message needs no lock.
         if (hand_over(socket, arguments, cwd)) {
             handed_over = true;
@@ -92,6 +129,20 @@ std::string SingleInstance::claim(const std::vector<std::string>& arguments, con
         }
     }
     return "the running copy at " + path_.toStdString() + " accepts starts but does not take them";
+}
+
+std::string SingleInstance::foreign_listener(QLocalSocket& socket) const {
+#ifdef _WIN32
+    (void)socket;
+    return {};
+#else
+    const std::optional<unsigned> peer = platform::peer_user_id(static_cast<int>(socket.socketDescriptor()));
+    if (peer && *peer == platform::own_user_id()) return {};
+    socket.abort();
+    return "the program listening at " + path_.toStdString() + " runs as " +
+           (peer ? "user id " + std::to_string(*peer) : std::string("an unknown user")) +
+           ", not as this user: nothing was handed to it";
+#endif
 }
 
 bool SingleInstance::hand_over(QLocalSocket& socket, const std::vector<std::string>& arguments,
@@ -105,7 +156,11 @@ bool SingleInstance::hand_over(QLocalSocket& socket, const std::vector<std::stri
     return true;
 }
 
-void SingleInstance::close() { server_.close(); }
+void SingleInstance::close() {
+    // Closing a listening server removes its socket file; a server that
+    // stopped listening earlier (a restart) leaves the new copy's alone.
+    if (server_.isListening()) server_.close();
+}
 
 void SingleInstance::accept_connection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {

@@ -1,7 +1,8 @@
 #pragma once
 // One running copy per user: the first copy listens on a local socket that
-// only its user can reach; a later copy hands over its arguments and working
-// folder and ends.
+// only its user can reach (in a folder private to the user); a later copy
+// hands over its arguments and working folder, to a copy of its own user
+// only, and ends.
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
@@ -26,14 +27,20 @@ public:
     // else why this start cannot go on.
     std::string claim(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                       OnSecondStart on_second_start, bool& handed_over);
+    // Stops listening and removes the socket file.
     void close();
     const QString& socket_path() const { return path_; }
 
 private:
+    // Empty when the copy at the other end of `socket` runs as this user,
+    // else why nothing may be handed to it.
+    std::string foreign_listener(QLocalSocket& socket) const;
     bool hand_over(QLocalSocket& socket, const std::vector<std::string>& arguments,
                    const std::filesystem::path& cwd);
     void accept_connection();
 
+    // Why no private place was found for the socket; empty when one was.
+    std::string place_error_;
     QString path_;
     QString lock_path_;
     QLocalServer server_;

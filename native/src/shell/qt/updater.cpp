@@ -9,13 +9,13 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
 
 #include "shell/update_settings.h"
+#include "updater/download_file.h"
 #include "updater/download_writer.h"
 #include "updater/install_tree.h"
 #include "updater/installer_command.h"
@@ -89,11 +89,15 @@ std::string reply_failure(QNetworkReply* reply, const Transfer& t) {
     return {};
 }
 
-// Removing a file of hundreds of megabytes waits for its pages still being
-// written out; not on the window's thread.
-void remove_now(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+// Removing a file of hundreds of megabytes (the last close of a nameless
+// one) waits for its pages still being written out; not on the window's
+// thread.
+void discard_now(updater::DownloadFile& file) {
+    file.close();
+    if (!file.path().empty()) {
+        std::error_code ec;
+        std::filesystem::remove(file.path(), ec);
+    }
 }
 
 // Runs `work` on a thread of its own, or here when no thread can be had.
@@ -105,16 +109,9 @@ void in_background(const std::function<void()>& work) {
     }
 }
 
-void remove_in_background(const std::filesystem::path& path) {
-    in_background([path] { remove_now(path); });
+void discard_in_background(const std::shared_ptr<updater::DownloadFile>& file) {
+    in_background([file] { discard_now(*file); });
 }
-
-#ifndef _WIN32
-// The tree this program runs from, when it may update it.
-updater::InstallTarget own_install_target() {
-    return updater::find_install_target(QCoreApplication::applicationFilePath().toStdString());
-}
-#endif
 
 std::string report_json(const char* event, nlohmann::json data = nullptr) {
     nlohmann::json r = {{"event", event}};
@@ -124,11 +121,10 @@ std::string report_json(const char* event, nlohmann::json data = nullptr) {
 
 // Runs on the worker thread: nothing downloaded is run or unpacked before the
 // signature has passed and named the offered release.
-Updater::Verified verify_and_unpack(const std::string& path, const updater::Release& release,
-                                    const std::string& key, const updater::Version& current,
-                                    const std::filesystem::path& root) {
+Updater::Verified verify_and_unpack(int fd, const updater::Release& release, const std::string& key,
+                                    const updater::Version& current, const std::filesystem::path& root) {
     Updater::Verified v;
-    const auto verified = updater::verify_file(path, release.signature, key);
+    const auto verified = updater::verify_descriptor(fd, release.signature, key);
     if (!verified.ok) {
         v.error = "updater: " + verified.error;
         return v;
@@ -140,7 +136,7 @@ Updater::Verified verify_and_unpack(const std::string& path, const updater::Rele
         return v;
     }
     if (updater::platform_handover() == updater::Handover::SwapTree) {
-        v.installed = updater::install_archive(path, root);
+        v.installed = updater::install_archive(fd, root);
         if (!v.installed.ok) v.error = "updater: " + v.installed.error;
     }
     return v;
@@ -148,10 +144,17 @@ Updater::Verified verify_and_unpack(const std::string& path, const updater::Rele
 
 }  // namespace
 
-Updater::Updater(UpdaterSettings settings, std::string current_version)
+Updater::Updater(UpdaterSettings settings, std::string current_version, std::filesystem::path executable)
     : settings_(std::move(settings)),
       current_version_(std::move(current_version)),
-      current_(updater::parse_version(current_version_)) {}
+#ifndef _WIN32
+      target_(updater::find_install_target(executable)),
+#endif
+      current_(updater::parse_version(current_version_)) {
+#ifdef _WIN32
+    (void)executable;  // the installer knows where the program lives
+#endif
+}
 
 Updater::~Updater() = default;
 
@@ -241,33 +244,28 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
             : QStringLiteral(".exe");
     const std::filesystem::path root;
 #else
-    const auto target = own_install_target();
-    if (!target.ok) {
-        done(false, target.error);
+    if (!target_.ok) {
+        done(false, target_.error);
         return;
     }
-    const std::filesystem::path root = target.root;
-    const QString folder = QString::fromStdString(target.root.parent_path().string());
+    const std::filesystem::path root = target_.root;
+    const QString folder = QString::fromStdString(root.parent_path().string());
     const QString suffix = QStringLiteral(".tar.gz");
 #endif
-    // The file is named here and written on the writer's thread; each way out
-    // below removes it there, except an installer that runs from it.
-    QString name;
-    {
-        QTemporaryFile reserve(folder + QStringLiteral("/.wempo-download-XXXXXX") + suffix);
-        reserve.setAutoRemove(false);
-        if (!reserve.open()) {
-            done(false, "updater: cannot write a file in " + folder.toStdString());
-            return;
-        }
-        name = reserve.fileName();
+    // Made here, then written, checked and unpacked on the writer's thread
+    // through this one descriptor; each way out below lets it go there,
+    // except an installer that runs from it.
+    std::string error;
+    std::shared_ptr<updater::DownloadFile> file = updater::DownloadFile::create(
+        std::filesystem::path(folder.toStdU16String()), suffix.toStdString(), error);
+    if (!file) {
+        done(false, "updater: " + error);
+        return;
     }
-    const std::filesystem::path path = name.toStdU16String();
     // Queued onto this thread when the writer has room again after it was full.
     auto resume = std::make_shared<std::function<void()>>();
-    std::string error;
     auto writer = updater::DownloadWriter::start(
-        path, kWriteQueueBytes,
+        file->descriptor(), kWriteQueueBytes,
         [this, resume] {
             QMetaObject::invokeMethod(
                 this,
@@ -278,7 +276,7 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
         },
         error);
     if (!writer) {
-        remove_in_background(path);
+        discard_in_background(file);
         done(false, "updater: " + error);
         return;
     }
@@ -342,13 +340,13 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
             failure = "updater: the download ended early";
         if (!failure.empty()) {
             installing_ = false;
-            writer->close(true, [path](const std::string&) { remove_now(path); });
+            writer->close(true, [file](const std::string&) { discard_now(*file); });
             done(false, failure);
             return;
         }
         if (t->unreported > 0) report(report_json("Progress", {{"chunkLength", t->unreported}}));
         report(report_json("Finished"));
-        after_verify_ = [this, path, release, suffix, root, done](const Verified& v) {
+        after_verify_ = [this, file, release, suffix, root, done](const Verified& v) {
             installing_ = false;
             if (!v.error.empty()) {
                 done(false, v.error);
@@ -357,12 +355,13 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
             const updater::Handover handover = updater::platform_handover();
             if (handover == updater::Handover::RunInstaller) {
                 const updater::InstallerCommand command = updater::installer_command(
-                    QDir::toNativeSeparators(QString::fromStdU16String(path.u16string())).toStdString(),
+                    QDir::toNativeSeparators(QString::fromStdU16String(file->path().u16string()))
+                        .toStdString(),
                     suffix == QStringLiteral(".msi"), settings_.windows_install_mode);
                 QStringList args;
                 for (const auto& arg : command.arguments) args << QString::fromStdString(arg);
                 if (!QProcess::startDetached(QString::fromStdString(command.program), args)) {
-                    remove_in_background(path);
+                    discard_in_background(file);
                     done(false, "updater: the installer did not start");
                     return;
                 }
@@ -379,16 +378,19 @@ void Updater::download_and_install(const std::string& offer_version, Report repo
         };
         // The updater lives as long as the program. The writer's thread goes on
         // to verify and unpack once the last byte is in the file.
-        writer->close(false, [this, path, release, key = settings_.public_key, current,
+        writer->close(false, [this, file, release, key = settings_.public_key, current,
                               root](const std::string& error) {
             Verified v;
             if (!error.empty())
                 v.error = "updater: " + error;
             else
-                v = verify_and_unpack(path, release, key, current, root);
-            // An installer runs from the file; an archive is done with once unpacked.
+                v = verify_and_unpack(file->descriptor(), release, key, current, root);
+            // An installer runs from the file, closed; an archive is done with
+            // once unpacked.
             if (!v.error.empty() || updater::platform_handover() != updater::Handover::RunInstaller)
-                remove_now(path);
+                discard_now(*file);
+            else
+                file->close();
             QMetaObject::invokeMethod(
                 this,
                 [this, v] {
@@ -416,17 +418,16 @@ std::string Updater::undo_install(const std::string& why) {
 
 void Updater::remove_leftovers() {
 #ifndef _WIN32
-    const auto target = own_install_target();
-    if (target.ok) updater::remove_leftovers(target.root);
+    if (target_.ok) updater::remove_leftovers(target_.root);
 #endif
 }
 
 void Updater::confirm_started() {
 #ifndef _WIN32
-    const auto target = own_install_target();
-    if (!target.ok) return;
-    // The claims are quick renames, made here; the removal may take a while.
-    const auto claimed = updater::claim_kept_trees(target.root);
+    if (!target_.ok) return;
+    // The claims and the marker are quick renames and flushes, made here;
+    // the removal may take a while.
+    const auto claimed = updater::confirm_tree(target_.root);
     if (!claimed.empty()) in_background([claimed] { updater::remove_trees(claimed); });
 #endif
 }

@@ -44,7 +44,9 @@ public:
         updater::InstallResult installed;
     };
 
-    Updater(UpdaterSettings settings, std::string current_version);
+    // `executable`: the program's path as it was started, read once at start:
+    // after a swap the running program's own file is in the kept tree.
+    Updater(UpdaterSettings settings, std::string current_version, std::filesystem::path executable);
     ~Updater() override;
     const UpdaterSettings& settings() const { return settings_; }
 
@@ -60,10 +62,11 @@ public:
     std::string undo_install(const std::string& why);
 
     // At start, beside an install tree this program may update: what a copy
-    // that ended too early left over.
+    // that ended too early left over, and a kept tree the tree in place no
+    // longer needs.
     void remove_leftovers();
-    // This copy has started and shown its page: the tree kept from before an
-    // update is not needed any more.
+    // This copy has started and shown its page: its tree is confirmed, and
+    // the tree kept from before an update is not needed any more.
     void confirm_started();
 
 private:
@@ -71,6 +74,8 @@ private:
 
     UpdaterSettings settings_;
     std::string current_version_;
+    // The tree this program runs from, found once at start.
+    updater::InstallTarget target_;
     std::optional<updater::Version> current_;  // none when the version text is not one
     std::unique_ptr<QNetworkAccessManager> net_;
     std::optional<updater::Release> offer_;

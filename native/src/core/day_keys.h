@@ -1,0 +1,34 @@
+#pragma once
+// Which days of the statistics go first when there are too many, at start-up
+// and when the settings page reports its day: keys that are not dates, then
+// days after today (the farthest first), then the real days, oldest first.
+// So a clock that once ran ahead, or a copied file, never pushes out the
+// days that are really the newest.
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/records.h"
+
+namespace wempo {
+
+// A day as the settings page writes it: four-digit year, two-digit month and
+// day, joined by hyphens, naming a day of the calendar. Dates of this form
+// compare as texts in calendar order.
+bool is_day_key(const std::string& key);
+
+// Every key of `days`, the first to go first. A `today` that is not a date
+// leaves the dates in their plain order, oldest first.
+std::vector<std::string> keys_in_dropping_order(const std::map<std::string, DayStats>& days,
+                                                const std::string& today);
+
+// Drops days in that order until at most `limit` remain; whether any went.
+bool keep_days_up_to(TrackingData& tracking, const std::string& today, std::size_t limit);
+
+// The local calendar day of a wall-clock reading in the form above, as the
+// settings page names it; empty when the system cannot tell.
+std::string local_day_key(WallTime t);
+
+}  // namespace wempo

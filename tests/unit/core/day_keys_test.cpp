@@ -1,0 +1,110 @@
+#include "core/day_keys.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace wempo {
+namespace {
+
+// Which keys stay when days are cut to a limit: the same table holds for the
+// start-up cut (400) and for the page's report of its day (10).
+TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGo) {
+    struct Case {
+        const char* label;
+        std::string today;
+        std::vector<std::string> days;
+        std::size_t limit;
+        std::set<std::string> kept;
+    };
+    const Case cases[] = {
+        {"days after today go before today, the farthest first",
+         "2026-12-16",
+         {"2026-12-15", "2026-12-16", "2026-12-17", "2099-01-01", "2099-01-02"},
+         3,
+         {"2026-12-15", "2026-12-16", "2026-12-17"}},
+        {"keys that are not dates go before any date, also before a day after today",
+         "2026-12-16",
+         {"2026-12-16", "2099-01-01", "zzzz", "2026-02-30", "2026-12-16 ", "9999-99-99", "\xff"},
+         2,
+         {"2026-12-16", "2099-01-01"}},
+        {"then the oldest real days",
+         "2026-12-16",
+         {"2025-01-01", "2026-01-01", "2026-12-16", "odd"},
+         2,
+         {"2026-01-01", "2026-12-16"}},
+        {"a today that is not a date: every date counts as past, the oldest go",
+         "",
+         {"2026-12-16", "2099-01-01", "2000-01-01", "odd"},
+         2,
+         {"2026-12-16", "2099-01-01"}},
+        {"a date with more after it, text that is not ASCII, upper case: none is a date",
+         "2026-01-02",
+         {"2026-01-02", "2025-12-31", "2026-01-01", "2026-01-01x", "\xC3\xA9", "Z"},
+         3,
+         {"2025-12-31", "2026-01-01", "2026-01-02"}},
+        {"at the limit nothing goes, odd keys included",
+         "2026-12-16",
+         {"odd", "2099-01-01"},
+         2,
+         {"odd", "2099-01-01"}},
+    };
+    for (const Case& c : cases) {
+        TrackingData t;
+        for (const std::string& key : c.days) t.days[key].done["water"] = 1;
+        const bool dropped = keep_days_up_to(t, c.today, c.limit);
+        std::set<std::string> kept;
+        for (const auto& entry : t.days) kept.insert(entry.first);
+        EXPECT_EQ(kept, c.kept) << c.label;
+        EXPECT_EQ(dropped, c.days.size() > c.limit) << c.label;
+    }
+}
+
+// Puts a time zone in force for one test, and the one before back after it.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* before = ::getenv("TZ")) before_ = before;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone() {
+        if (before_)
+            ::setenv("TZ", before_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> before_;
+};
+
+TEST(LocalDayKey, TheCalendarDayWhereTheUserIs) {
+    // 2025-12-31 23:30 in UTC.
+    const WallTime t = WallTime{} + std::chrono::seconds(1767223800);
+    struct Case {
+        const char* zone;
+        const char* day;
+    };
+    const Case cases[] = {
+        {"UTC0", "2025-12-31"},
+        {"EAST-14", "2026-01-01"},  // 14 hours ahead: the next day, and the next year
+        {"WEST11", "2025-12-31"},
+    };
+    for (const Case& c : cases) {
+        TimeZone zone(c.zone);
+        EXPECT_EQ(local_day_key(t), c.day) << c.zone;
+        EXPECT_TRUE(is_day_key(local_day_key(t))) << c.zone;
+    }
+    TimeZone utc("UTC0");
+    EXPECT_EQ(local_day_key(WallTime{}), "1970-01-01");
+}
+
+}  // namespace
+}  // namespace wempo
