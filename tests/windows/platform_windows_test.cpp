@@ -466,8 +466,13 @@ int report_arguments(int argc, wchar_t** argv) {
 void started_program_gets_its_arguments_back() {
     const fs::path dir = scratch(L"start");
     const fs::path out = dir / L"arguments";
-    const std::vector<std::string> args = {"--autostart", "two words", "", "back\\slash\\",
-                                           "quote\"inside", "a\\\"b", "Jos\xc3\xa9 \xc3\x85ngstr\xc3\xb6m"};
+    const std::vector<std::string> args = {"--autostart",
+                                           "two words",
+                                           "",
+                                           "back\\slash\\",
+                                           "quote\"inside",
+                                           "a\\\"b",
+                                           "Jos\xc3\xa9 \xc3\x85ngstr\xc3\xb6m"};
     std::vector<std::string> given = {"--report-arguments", utf8(out.wstring())};
     given.insert(given.end(), args.begin(), args.end());
     check(platform::start_detached(platform::running_executable(), given).empty(), "the program starts");
