@@ -50,6 +50,7 @@ enum Atom : std::size_t {
     NetWmName,
     Utf8String,
     ClientLeader,
+    SupportingWmCheck,
     AtomCount
 };
 constexpr const char* kAtomNames[AtomCount] = {
@@ -62,6 +63,7 @@ constexpr const char* kAtomNames[AtomCount] = {
     "_NET_WM_NAME",
     "UTF8_STRING",
     "WM_CLIENT_LEADER",
+    "_NET_SUPPORTING_WM_CHECK",
 };
 
 // ICCCM WM_HINTS: nine 32-bit fields; the group leader is the last, present
@@ -108,30 +110,19 @@ std::vector<std::uint32_t> read_values(xcb_connection_t* connection, std::uint32
 // The window manager's name, as it names its check window; empty when no
 // window manager says.
 std::string window_manager_name(xcb_connection_t* connection) {
-    const char* const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "UTF8_STRING"};
-    xcb_intern_atom_cookie_t cookies[std::size(names)];
-    for (std::size_t i = 0; i < std::size(names); ++i)
-        cookies[i] =
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-    xcb_atom_t atoms[std::size(names)] = {};
-    bool named = true;
-    for (std::size_t i = 0; i < std::size(names); ++i) {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
-        if (reply)
-            atoms[i] = reply->atom;
-        else
-            named = false;
-    }
+    std::array<xcb_atom_t, AtomCount> atoms{};
+    const bool named = intern_atoms(connection, atoms).empty();
     const xcb_setup_t* setup = xcb_get_setup(connection);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
     if (!named || screens.rem == 0) return {};
     std::string error;
     const std::vector<std::uint32_t> check =
-        read_values(connection, screens.data->root, atoms[0], XCB_ATOM_WINDOW, error);
+        read_values(connection, screens.data->root, atoms[SupportingWmCheck], XCB_ATOM_WINDOW, error);
     if (check.size() != 1) return {};
     // A check window left behind by a window manager that is gone fails here.
     Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, check[0], atoms[1], atoms[2], 0, 256), nullptr));
+        connection, xcb_get_property(connection, 0, check[0], atoms[NetWmName], atoms[Utf8String], 0, 256),
+        nullptr));
     if (!name || name->format != 8) return {};
     const char* text = static_cast<const char*>(xcb_get_property_value(name.get()));
     return std::string(text, text + xcb_get_property_value_length(name.get()));
