@@ -200,10 +200,8 @@ std::optional<bool> wayland_fullscreen_or_busy() {
     const std::optional<bool> inhibited = session_bus_idle_inhibited(why);
     if (inhibited) return *inhibited;
     if (compositor) return false;
-    for (const NoAnswer& w : why)
-        if (!w.kind.empty())
-            report_once("full screen: " + w.kind,
-                        "full-screen test: nothing known from " + w.text + "; it counts as not full screen");
+    report_no_answers(why, "full screen: ", "full-screen test: nothing known from ",
+                      "; it counts as not full screen");
     return std::nullopt;
 }
 
