@@ -115,15 +115,6 @@ std::error_code flush_tree(const fs::path& tree) {
     return flush_folder(tree);
 }
 
-// Drops root's marker, on disk; empty when there was none.
-std::error_code drop_marker(const fs::path& root) {
-    if (unlink((root / kUnconfirmedMarker).c_str()) != 0) {
-        if (errno == ENOENT) return {};
-        return {errno, std::generic_category()};
-    }
-    return flush_folder(root);
-}
-
 // A marker counts only as a file of this user's own.
 bool marked(const fs::path& root) {
     struct stat st {};
@@ -253,6 +244,14 @@ Restore restore_kept_tree(const fs::path& kept, const fs::path& root, std::strin
 bool is_kept_tree_of(const fs::path& root, const fs::path& path) {
     return path.parent_path() == root.parent_path() && matches(path.filename().string(), kept_prefix(root)) &&
            ours(path, true);
+}
+
+std::error_code drop_marker(const fs::path& root) {
+    if (unlink((root / kUnconfirmedMarker).c_str()) != 0) {
+        if (errno == ENOENT) return {};
+        return {errno, std::generic_category()};
+    }
+    return flush_folder(root);
 }
 
 std::vector<fs::path> confirm_tree(const fs::path& root) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "updater/unpack.h"
@@ -63,6 +64,9 @@ Restore restore_kept_tree(const std::filesystem::path& kept, const std::filesyst
 
 // Whether `path` is a tree this user kept beside `root` (by its exact name).
 bool is_kept_tree_of(const std::filesystem::path& root, const std::filesystem::path& path);
+
+// Drops root's marker, the drop on disk; empty when it worked or there was none.
+std::error_code drop_marker(const std::filesystem::path& root);
 
 // For a copy that has started from `root` and shown its page: every tree kept
 // beside it is claimed (renamed to a done name) and root's marker dropped,

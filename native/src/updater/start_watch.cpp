@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "core/write_file_durably.h"
 #include "platform/platform.h"
 #include "updater/install_tree.h"
 
@@ -87,8 +86,7 @@ StartCheck check_start(const fs::path& executable, std::chrono::milliseconds wai
             if (!check.kept.empty()) return check;
             // Nothing to go back to: the tree was confirmed and the marker
             // outlived it (a power cut), or it names what it may not.
-            unlink((root / kUnconfirmedMarker).c_str());
-            flush_folder(root);
+            drop_marker(root);
             close(fd);
             return {};
         }
