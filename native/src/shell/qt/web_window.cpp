@@ -78,7 +78,6 @@ void WebWindow::fit(bool place_anyway) {
     const WorkArea area{available.x(), available.y(), available.width(), available.height()};
     const FrameMargins frame{margins.left(), margins.top(), margins.right(), margins.bottom()};
     const WindowPlace place = fit_window(area, frame, fitted_size_.width(), fitted_size_.height());
-    fitted_frame_ = margins;
     const QSize size(place.width, place.height);
     if (place_anyway || size != this->size()) {
         setFixedSize(size);
@@ -92,7 +91,7 @@ void WebWindow::fit(bool place_anyway) {
 void WebWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (!fitted_size_.isEmpty() && isVisible() && windowHandle() &&
-        windowHandle()->frameMargins() != fitted_frame_)
+        windowHandle()->frameMargins() != known_frame_)
         fit(false);
 }
 

@@ -44,9 +44,8 @@ private:
     bool notification_ = false;
     void apply_notification_manners();
     void fit(bool place_anyway);
-    QSize fitted_size_;  // empty: the window is not fitted
-    QMargins fitted_frame_;
-    QMargins known_frame_;  // the frame last seen around the window
+    QSize fitted_size_;     // empty: the window is not fitted
+    QMargins known_frame_;  // the frame last seen around the window, the one the fit used
 };
 
 }  // namespace wempo
