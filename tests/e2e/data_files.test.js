@@ -115,27 +115,36 @@ test('a save too large to read back leaves the old settings.json, and the next s
   }
 });
 
-test('ten days dated after today do not push out today\'s counts when the page reports its day',
-     { timeout: 90000 }, async () => {
-  const today = localDate();
-  const day = (done) => ({ done, snoozed: {}, skipped: {} });
-  const days = { [today]: day({ water: 3 }) };
-  for (let d = 1; d <= 10; d++) days[`2099-01-${String(d).padStart(2, '0')}`] = day({ water: 1 });
-  const app = await startWempo({ files: { 'tracking.json': JSON.stringify({ today, days }, null, 2) } });
-  try {
-    const tracking = path.join(app.dataDir, 'tracking.json');
-    // Eleven days: the page's report of its day cuts them to ten.
-    await waitFor(() => Object.keys((readJson(tracking) || { days: {} }).days).length === 10,
-                  { what: 'tracking.json cut to ten days' });
-    const onDisk = readJson(tracking);
-    assert.deepEqual(onDisk.days[today], day({ water: 3 }), 'today\'s count is kept');
-    assert.equal(onDisk.days['2099-01-10'], undefined, 'the farthest day after today goes');
-    const inMemory = JSON.parse((await invoke(app, 'get_tracking')).value);
-    assert.deepEqual(inMemory, onDisk);
-  } finally {
-    await app.stop();
-  }
-});
+// Days dated after today (a clock that once ran ahead, a copied file) go before today, the
+// farthest first: ten of them when the page reports its day, four hundred already at start.
+for (const { count, water, when } of [
+  { count: 10, water: 3, when: 'when the page reports its day' },
+  { count: 400, water: 7, when: 'at start' },
+]) {
+  test(`${count} days dated after today do not push out today's counts ${when}`, { timeout: 90000 }, async () => {
+    const today = localDate();
+    const day = (done) => ({ done, snoozed: {}, skipped: {} });
+    const days = { [today]: day({ water }) };
+    const first = new Date(Date.UTC(2099, 0, 1));
+    for (let d = 0; d < count; d++) {
+      days[new Date(first.getTime() + d * 86400000).toISOString().slice(0, 10)] = day({ water: 1 });
+    }
+    const app = await startWempo({ files: { 'tracking.json': JSON.stringify({ today, days }, null, 2) } });
+    try {
+      const tracking = path.join(app.dataDir, 'tracking.json');
+      // The page's report of its day cuts them to ten, the result saved.
+      await waitFor(() => Object.keys((readJson(tracking) || { days: {} }).days).length === 10,
+                    { what: 'tracking.json cut to ten days' });
+      const onDisk = readJson(tracking);
+      assert.deepEqual(onDisk.days[today], day({ water }), 'today\'s counts are kept');
+      assert.notEqual(onDisk.days['2099-01-09'], undefined, 'the nine nearest days after today stay');
+      assert.equal(onDisk.days['2099-01-10'], undefined, 'the farthest days after today go');
+      assert.deepEqual(JSON.parse((await invoke(app, 'get_tracking')).value), onDisk);
+    } finally {
+      await app.stop();
+    }
+  });
+}
 
 test('a linked settings.json that starts with a byte-order mark keeps every value and stays a link',
      { timeout: 90000 }, async () => {
@@ -172,30 +181,6 @@ test('a linked settings.json that starts with a byte-order mark keeps every valu
     assert.equal(fs.readlinkSync(link), target);
     assert.deepEqual(fs.readdirSync(app.dataDir).filter((n) => n.includes('rejected')), [], 'nothing was set aside');
     assert.doesNotMatch(app.output, /could not be used/);
-  } finally {
-    await app.stop();
-  }
-});
-
-test('400 days dated after today do not push out today\'s counts at start', { timeout: 90000 }, async () => {
-  const today = localDate();
-  const day = (done) => ({ done, snoozed: {}, skipped: {} });
-  const days = { [today]: day({ water: 7 }) };
-  const first = new Date(Date.UTC(2099, 0, 1));
-  for (let d = 0; d < 400; d++) {
-    days[new Date(first.getTime() + d * 86400000).toISOString().slice(0, 10)] = day({ water: 1 });
-  }
-  const app = await startWempo({ files: { 'tracking.json': JSON.stringify({ today, days }, null, 2) } });
-  try {
-    const tracking = path.join(app.dataDir, 'tracking.json');
-    // The page's report of its day cuts them to ten, the result saved.
-    await waitFor(() => Object.keys((readJson(tracking) || { days: {} }).days).length === 10,
-                  { what: 'tracking.json cut to ten days' });
-    const onDisk = readJson(tracking);
-    assert.deepEqual(onDisk.days[today], day({ water: 7 }), 'today\'s counts are kept');
-    assert.equal(onDisk.days['2099-01-09'] !== undefined && onDisk.days['2099-01-10'] === undefined, true,
-                 'the nine nearest days after today stay');
-    assert.deepEqual(JSON.parse((await invoke(app, 'get_tracking')).value), onDisk);
   } finally {
     await app.stop();
   }
