@@ -1,9 +1,13 @@
 #include "core/write_file_durably.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -11,7 +15,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #endif
 
@@ -30,6 +33,24 @@ fs::path twin_of(const fs::path& end) {
 }
 
 }  // namespace
+
+std::error_code write_all(int fd, std::string_view data) {
+    const char* at = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+#ifdef _WIN32
+        const int n = _write(fd, at, static_cast<unsigned>(std::min<std::size_t>(left, 1 << 30)));
+#else
+        const ssize_t n = ::write(fd, at, left);
+#endif
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {errno, std::generic_category()};
+        if (n == 0) return std::make_error_code(std::errc::no_space_on_device);
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
 
 #ifdef _WIN32
 
@@ -126,20 +147,6 @@ std::error_code follow_links(const fs::path& path, fs::path& end) {
         end = next.is_absolute() ? next : end.parent_path() / next;
     }
     return std::make_error_code(std::errc::too_many_symbolic_link_levels);
-}
-
-std::error_code write_all(int fd, std::string_view contents) {
-    const char* p = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno_code();
-        if (n == 0) return std::make_error_code(std::errc::no_space_on_device);
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return {};
 }
 
 // Writes the twin; `mode` is the mode of the file it replaces, or none for a

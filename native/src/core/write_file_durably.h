@@ -28,6 +28,11 @@ namespace wempo {
 // file keeps what its folder gives.
 std::error_code write_file_durably(const std::filesystem::path& path, std::string_view contents, bool flush);
 
+// Writes all of `data` to the open file `fd`, however many writes the system
+// takes for it; the system's error, or no_space_on_device for a write that
+// took nothing.
+std::error_code write_all(int fd, std::string_view data);
+
 #ifndef _WIN32
 // The call that forces an open file or folder to stable storage (fsync).
 // Tests put their own in to see what is flushed, and when; nullptr puts the

@@ -1,18 +1,12 @@
 #include "updater/download_writer.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "core/write_file_durably.h"
 
 namespace wempo::updater {
 
@@ -35,24 +29,6 @@ namespace {
 
 constexpr const char* kWriteFailed = "cannot write the download (is the disk full?)";
 
-// The whole chunk, however many writes the system takes for it.
-bool write_all(int fd, const std::string& chunk) {
-    const char* at = chunk.data();
-    std::size_t left = chunk.size();
-    while (left > 0) {
-#ifdef _WIN32
-        const int n = _write(fd, at, static_cast<unsigned>(std::min<std::size_t>(left, 1 << 30)));
-#else
-        const ssize_t n = ::write(fd, at, left);
-#endif
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 void run(const std::shared_ptr<DownloadWriter::State>& s) {
     std::unique_lock lock(s->mutex);
     for (;;) {
@@ -62,7 +38,7 @@ void run(const std::shared_ptr<DownloadWriter::State>& s) {
         s->queue.pop_front();
         const bool failed = s->failed;
         lock.unlock();
-        const bool ok = failed || write_all(s->fd, chunk);
+        const bool ok = failed || !write_all(s->fd, chunk);
         lock.lock();
         if (!ok) s->failed = true;
         s->queued -= chunk.size();

@@ -86,12 +86,9 @@ std::error_code write_marker(const fs::path& tree, const std::string& kept_name)
     if (ec) return ec;
     const int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return {errno, std::generic_category()};
-    const std::string text = kept_name + "\n";
-    const ssize_t n = write(fd, text.data(), text.size());
-    const int e = errno;
+    const std::error_code error = write_all(fd, kept_name + "\n");
     close(fd);
-    if (n != static_cast<ssize_t>(text.size())) return {n < 0 ? e : EIO, std::generic_category()};
-    return {};
+    return error;
 }
 
 // Forces every file and folder of `tree` to disk (links live in their
