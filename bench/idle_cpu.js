@@ -163,15 +163,23 @@ const WATCH_UPDATE_CHECKS = `(() => {
 
 // Starts the program hidden in the tray with five reminders, running or not, and `fields` in
 // its settings, once the page has loaded them.
-async function startMeasured(options, fields, running = true) {
+// `slow`: a program that starts slowly (under valgrind) is given minutes.
+async function startMeasured(options, fields, running = true, { slow = false } = {}) {
   const settings = settingsFile({ on: FIVE, fields: { popup_duration: 5, popup_position: 'top-right', ...fields } });
   const app = await startWempo({ tray: true, args: running ? ['--autostart'] : [], ...options,
-                                 files: { 'settings.json': settings } });
+                                 files: { 'settings.json': settings }, waitForPages: !slow });
   try {
+    if (slow) {
+      await app.waitFor(async () => (await app.targets()).some((t) => /\/index\.html$/.test(t.url || '')),
+                        { timeout: 300000, interval: 1000, what: 'the settings page' });
+      await app.waitFor(() => app.evaluate('main', "document.readyState === 'complete' && !!window.__WEMPO__"),
+                        { timeout: 300000, interval: 1000, what: 'the settings page loaded' });
+    }
     // A user who has seen the tour: no overlay over the page.
     await app.evaluate('main', "localStorage.setItem('wempo_onboarded', '1'); location.reload(); true");
     await app.waitFor(() => app.evaluate('main', `document.readyState === 'complete' && isActive === ${running} &&
-      document.querySelectorAll('#active-list .r-row').length === 5`), { what: 'the page with its five reminders' });
+      document.querySelectorAll('#active-list .r-row').length === 5`),
+      { what: 'the page with its five reminders', timeout: slow ? 300000 : 15000, interval: slow ? 1000 : 100 });
     await app.evaluate('main', WATCH_UPDATE_CHECKS);
   } catch (e) {
     await app.stop();
@@ -476,7 +484,11 @@ async function main() {
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exitCode = 1;
-});
+if (require.main === module) {
+  main().catch((e) => {
+    console.error(e);
+    process.exitCode = 1;
+  });
+}
+
+module.exports = { startMeasured, settle, updateCheckNote, loadNote, loadAverage };

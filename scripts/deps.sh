@@ -27,6 +27,9 @@ packages=(
   sway xwayland foot x11-xserver-utils
   # a screenshot of it (grim), and Qt's Wayland plugin, which must not draw Wempo off X11
   grim qt6-wayland
+  # the idle benchmarks: the program's connects (strace), its bus calls (dbus-monitor) and the
+  # instructions it runs (valgrind's callgrind)
+  strace dbus-bin valgrind
   # packages: CPack's .deb (dpkg-shlibdeps, file) and its checks
   dpkg-dev file lintian desktop-file-utils appstream libxml2-utils git
   # the program's own images and sound
