@@ -8,7 +8,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev
-  nlohmann-json3-dev libsodium-dev libarchive-dev libxss-dev libx11-dev libxcb1-dev libxrandr-dev libdbus-1-dev
+  nlohmann-json3-dev libsodium-dev libarchive-dev libx11-dev libxcb1-dev libxcb-sync-dev libxcb-randr0-dev libdbus-1-dev
   # the pause tests' own Wayland connection: libwayland-client, wayland-scanner
   # and the XML of the idle protocols
   libwayland-dev wayland-protocols plasma-wayland-protocols
