@@ -28,7 +28,9 @@ long distance(long a0, long a1, long b0, long b1) {
 // The part of the window the program draws on, without the shadow margins it declares.
 ScreenRect without_drawn_shadows(const CardinalList& extents, ScreenRect r) {
     if (!extents || extents->size() < 4) return r;
-    const auto margin = [](std::uint32_t v) { return static_cast<long>(std::min<std::uint32_t>(v, 1u << 20)); };
+    const auto margin = [](std::uint32_t v) {
+        return static_cast<long>(std::min<std::uint32_t>(v, 1u << 20));
+    };
     r.x += margin((*extents)[0]);
     r.y += margin((*extents)[2]);
     r.width = std::max(0l, r.width - margin((*extents)[0]) - margin((*extents)[1]));
@@ -42,7 +44,8 @@ bool covers(const ScreenRect& w, const ScreenRect& m) {
 
 }  // namespace
 
-ScreenRect nearest_monitor(const ScreenRect& w, const std::vector<ScreenRect>& monitors, const ScreenRect& root) {
+ScreenRect nearest_monitor(const ScreenRect& w, const std::vector<ScreenRect>& monitors,
+                           const ScreenRect& root) {
     ScreenRect best = root;
     long best_area = -1;
     long best_distance = 0;

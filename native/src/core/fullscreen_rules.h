@@ -28,12 +28,12 @@ struct ScreenRect {
 using CardinalList = std::optional<std::vector<std::uint32_t>>;
 
 struct ActiveWindowFacts {
-    bool desktop_or_dock = false;  // its _NET_WM_WINDOW_TYPE names either
-    bool fullscreen = false;       // its _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN
-    bool maximized = false;        // ... or either _NET_WM_STATE_MAXIMIZED_*
-    CardinalList frame_extents;    // _NET_FRAME_EXTENTS: the window manager's frame
-    CardinalList motif_hints;      // _MOTIF_WM_HINTS: flags, functions, decorations, ...
-    CardinalList drawn_shadows;    // _GTK_FRAME_EXTENTS: left, right, top, bottom
+    bool desktop_or_dock = false;    // its _NET_WM_WINDOW_TYPE names either
+    bool fullscreen = false;         // its _NET_WM_STATE holds _NET_WM_STATE_FULLSCREEN
+    bool maximized = false;          // ... or either _NET_WM_STATE_MAXIMIZED_*
+    CardinalList frame_extents;      // _NET_FRAME_EXTENTS: the window manager's frame
+    CardinalList motif_hints;        // _MOTIF_WM_HINTS: flags, functions, decorations, ...
+    CardinalList drawn_shadows;      // _GTK_FRAME_EXTENTS: left, right, top, bottom
     std::optional<ScreenRect> area;  // its own area in root coordinates; none when unreadable
 };
 

@@ -9,7 +9,8 @@ FullscreenWatch::FullscreenWatch(std::uint32_t root, std::uint32_t active_window
                                  std::vector<std::uint32_t> read_atoms)
     : root_(root), active_window_atom_(active_window_atom), read_atoms_(std::move(read_atoms)) {}
 
-FullscreenWatch::Changes FullscreenWatch::watch(std::uint32_t active, const std::vector<std::uint32_t>& frames) {
+FullscreenWatch::Changes FullscreenWatch::watch(std::uint32_t active,
+                                                const std::vector<std::uint32_t>& frames) {
     std::vector<std::uint32_t> before = frames_;
     if (active_ != 0) before.push_back(active_);
     if (active == root_) active = 0;
@@ -24,15 +25,11 @@ FullscreenWatch::Changes FullscreenWatch::watch(std::uint32_t active, const std:
     for (std::uint32_t f : frames_) changes.select.push_back({f, false});
     for (std::uint32_t w : before) {
         const bool kept = w == active_ || is_frame(w);
-        const bool listed = std::find(changes.deselect.begin(), changes.deselect.end(), w) != changes.deselect.end();
+        const bool listed =
+            std::find(changes.deselect.begin(), changes.deselect.end(), w) != changes.deselect.end();
         if (!kept && !listed) changes.deselect.push_back(w);
     }
     return changes;
-}
-
-void FullscreenWatch::forget() {
-    active_ = 0;
-    frames_.clear();
 }
 
 bool FullscreenWatch::is_frame(std::uint32_t window) const {

@@ -24,7 +24,8 @@ public:
 
     // The atoms of the root's active-window property and of the active
     // window's properties that the rules read.
-    FullscreenWatch(std::uint32_t root, std::uint32_t active_window_atom, std::vector<std::uint32_t> read_atoms);
+    FullscreenWatch(std::uint32_t root, std::uint32_t active_window_atom,
+                    std::vector<std::uint32_t> read_atoms);
 
     struct Window {
         std::uint32_t id = 0;
@@ -32,15 +33,14 @@ public:
         bool operator==(const Window&) const = default;
     };
     struct Changes {
-        std::vector<Window> select;            // events to ask for, with what each is
-        std::vector<std::uint32_t> deselect;   // windows no longer watched
+        std::vector<Window> select;           // events to ask for, with what each is
+        std::vector<std::uint32_t> deselect;  // windows no longer watched
         bool operator==(const Changes&) const = default;
     };
     // The active window now (0 or the root: none) and the windows around it,
     // innermost first, up to but without the root.
+    // A new connection starts with a new watch: it has selected nothing.
     Changes watch(std::uint32_t active, const std::vector<std::uint32_t>& frames);
-    // The connection is gone, and with it every selection.
-    void forget();
     std::uint32_t active() const { return active_; }
 
     Step property_changed(std::uint32_t window, std::uint32_t atom) const;

@@ -35,7 +35,8 @@ std::optional<bool> wayland_fullscreen_or_busy() {
 bool x11_fullscreen() {
     std::vector<NoAnswer> why(1);
     const std::optional<bool> answer = x11_fullscreen_in_front(why.front());
-    if (!answer) report_no_answers(why, "full screen: ", "full-screen test: ", "; nothing counts as full screen");
+    if (!answer)
+        report_no_answers(why, "full screen: ", "full-screen test: ", "; nothing counts as full screen");
     return answer.value_or(false);
 }
 

@@ -79,13 +79,20 @@ std::string error_text(std::uint8_t code) {
 
 std::string connection_error_text(int code) {
     switch (code) {
-        case XCB_CONN_ERROR: return "a socket error, or the server closed it";
-        case XCB_CONN_CLOSED_EXT_NOTSUPPORTED: return "an extension it lacks";
-        case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return "no memory left";
-        case XCB_CONN_CLOSED_REQ_LEN_EXCEED: return "a request too long";
-        case XCB_CONN_CLOSED_PARSE_ERR: return "a display name it could not read";
-        case XCB_CONN_CLOSED_INVALID_SCREEN: return "no such screen";
-        default: return "error " + std::to_string(code);
+        case XCB_CONN_ERROR:
+            return "a socket error, or the server closed it";
+        case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+            return "an extension it lacks";
+        case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+            return "no memory left";
+        case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+            return "a request too long";
+        case XCB_CONN_CLOSED_PARSE_ERR:
+            return "a display name it could not read";
+        case XCB_CONN_CLOSED_INVALID_SCREEN:
+            return "no such screen";
+        default:
+            return "error " + std::to_string(code);
     }
 }
 
@@ -118,10 +125,17 @@ enum AtomIndex {
     kAtomCount
 };
 constexpr const char* kAtomNames[kAtomCount] = {
-    "_NET_ACTIVE_WINDOW",   "_NET_WM_WINDOW_TYPE",          "_NET_WM_WINDOW_TYPE_DESKTOP",
-    "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_STATE",            "_NET_WM_STATE_FULLSCREEN",
-    "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_FRAME_EXTENTS",
-    "_MOTIF_WM_HINTS",      "_GTK_FRAME_EXTENTS",
+    "_NET_ACTIVE_WINDOW",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_FRAME_EXTENTS",
+    "_MOTIF_WM_HINTS",
+    "_GTK_FRAME_EXTENTS",
 };
 
 class Watch {
@@ -140,7 +154,8 @@ public:
         if (changed) wake();
         if (changed || phase_ == Phase::Connecting)
             answered_.wait_until(lock, until, [this] {
-                return phase_ == Phase::Down || (phase_ == Phase::Up && (!has_idle_counter_ || idle_.answered()));
+                return phase_ == Phase::Down ||
+                       (phase_ == Phase::Up && (!has_idle_counter_ || idle_.answered()));
             });
         if (!usable(why)) return std::nullopt;
         if (!has_idle_counter_) {
@@ -179,7 +194,8 @@ private:
         wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake_fd_ < 0) {
             phase_ = Phase::Down;
-            failure_ = {"eventfd", std::string("the X connection has no wake-up handle (") + std::strerror(errno) + ")"};
+            failure_ = {"eventfd",
+                        std::string("the X connection has no wake-up handle (") + std::strerror(errno) + ")"};
             return;
         }
         phase_ = Phase::Connecting;
@@ -257,8 +273,8 @@ private:
 
         xcb_intern_atom_cookie_t cookies[kAtomCount];
         for (int i = 0; i < kAtomCount; ++i)
-            cookies[i] = xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(kAtomNames[i])),
-                                         kAtomNames[i]);
+            cookies[i] =
+                xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
         for (int i = 0; i < kAtomCount; ++i) {
             auto reply = own(xcb_intern_atom_reply(c_, cookies[i], nullptr));
             atoms_[i] = reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
@@ -300,7 +316,8 @@ private:
         // Read by hand: each entry is padded to four bytes, which libxcb's
         // iterator over them does not skip in every version.
         const auto* p = reinterpret_cast<const std::uint8_t*>(list.get() + 1);
-        const auto* end = reinterpret_cast<const std::uint8_t*>(list.get()) + 32 + 4 * std::size_t{list->length};
+        const auto* end =
+            reinterpret_cast<const std::uint8_t*>(list.get()) + 32 + 4 * std::size_t{list->length};
         constexpr std::size_t kHead = 14;  // counter (4), resolution (8), name length (2)
         for (std::uint32_t i = 0; i < list->counters_len && p + kHead <= end; ++i) {
             std::uint32_t counter = 0;
@@ -308,7 +325,8 @@ private:
             std::memcpy(&counter, p, sizeof counter);
             std::memcpy(&length, p + 12, sizeof length);
             if (p + kHead + length > end) break;
-            if (std::string_view(reinterpret_cast<const char*>(p + kHead), length) == "IDLETIME") return counter;
+            if (std::string_view(reinterpret_cast<const char*>(p + kHead), length) == "IDLETIME")
+                return counter;
             p += (kHead + length + 3) & ~std::size_t{3};
         }
         return 0;
@@ -391,12 +409,14 @@ private:
         const auto value = static_cast<std::uint64_t>(t.value);
         const std::uint32_t hi = static_cast<std::uint32_t>(value >> 32);
         const std::uint32_t lo = static_cast<std::uint32_t>(value);
-        const std::uint32_t test = t.test == IdleAlarm::Trigger::Test::AtLeast ? XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON
-                                                                               : XCB_SYNC_TESTTYPE_NEGATIVE_COMPARISON;
+        const std::uint32_t test = t.test == IdleAlarm::Trigger::Test::AtLeast
+                                       ? XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON
+                                       : XCB_SYNC_TESTTYPE_NEGATIVE_COMPARISON;
         if (alarm_ == 0) {
             // A delta of 0: having fired, the alarm rests until it is set again.
             alarm_ = xcb_generate_id(c_);
-            const std::uint32_t values[] = {idle_counter_, XCB_SYNC_VALUETYPE_ABSOLUTE, hi, lo, test, 0, 0, 1};
+            const std::uint32_t values[] = {
+                idle_counter_, XCB_SYNC_VALUETYPE_ABSOLUTE, hi, lo, test, 0, 0, 1};
             xcb_sync_create_alarm(c_, alarm_,
                                   XCB_SYNC_CA_COUNTER | XCB_SYNC_CA_VALUE_TYPE | XCB_SYNC_CA_VALUE |
                                       XCB_SYNC_CA_TEST_TYPE | XCB_SYNC_CA_DELTA | XCB_SYNC_CA_EVENTS,
@@ -451,7 +471,8 @@ private:
                 break;
             }
             case XCB_CONFIGURE_NOTIFY:
-                step = watch_->configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window);
+                step =
+                    watch_->configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window);
                 break;
             case XCB_REPARENT_NOTIFY:
                 step = watch_->reparented(reinterpret_cast<const xcb_reparent_notify_event_t&>(event).window);
@@ -459,7 +480,8 @@ private:
             case XCB_DESTROY_NOTIFY:
                 step = watch_->destroyed(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
                 break;
-            default: break;
+            default:
+                break;
         }
         if (step == FullscreenWatch::Step::ReadAgain) read_again_ = true;
         if (step == FullscreenWatch::Step::FindActiveAgain) find_again_ = true;
@@ -514,7 +536,8 @@ private:
 
     // A window that has gone meanwhile refuses the selection; that is no failure.
     void select(std::uint32_t window, std::uint32_t mask) {
-        const xcb_void_cookie_t cookie = xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &mask);
+        const xcb_void_cookie_t cookie =
+            xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &mask);
         xcb_discard_reply(c_, cookie.sequence);
     }
 
@@ -550,7 +573,8 @@ private:
         ActiveWindowFacts facts;
         facts.desktop_or_dock = holds(types, atoms_[kTypeDesktop]) || holds(types, atoms_[kTypeDock]);
         facts.fullscreen = holds(states, atoms_[kStateFullscreen]);
-        facts.maximized = holds(states, atoms_[kStateMaximizedVert]) || holds(states, atoms_[kStateMaximizedHorz]);
+        facts.maximized =
+            holds(states, atoms_[kStateMaximizedVert]) || holds(states, atoms_[kStateMaximizedHorz]);
         facts.frame_extents = cardinals(frame_cookie);
         facts.motif_hints = cardinals(motif_cookie);
         facts.drawn_shadows = cardinals(shadows_cookie);
@@ -580,7 +604,8 @@ private:
                      xcb_randr_monitor_info_next(&it))
                     monitors.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
         }
-        if (geometry && place) facts.area = ScreenRect{place->dst_x, place->dst_y, geometry->width, geometry->height};
+        if (geometry && place)
+            facts.area = ScreenRect{place->dst_x, place->dst_y, geometry->width, geometry->height};
         const ScreenRect root_area = root ? ScreenRect{0, 0, root->width, root->height} : ScreenRect{};
         return counts_as_fullscreen(facts, monitors, root_area);
     }
