@@ -14,6 +14,7 @@ FullscreenWatch::Changes FullscreenWatch::watch(std::uint32_t active,
     std::vector<std::uint32_t> before = frames_;
     if (active_ != 0) before.push_back(active_);
     if (active == root_) active = 0;
+    if (active != active_) active_gone_ = false;
     active_ = active;
     frames_.clear();
     if (active_ != 0)
@@ -36,8 +37,13 @@ bool FullscreenWatch::is_frame(std::uint32_t window) const {
     return std::find(frames_.begin(), frames_.end(), window) != frames_.end();
 }
 
-FullscreenWatch::Step FullscreenWatch::property_changed(std::uint32_t window, std::uint32_t atom) const {
-    if (window == root_) return atom == active_window_atom_ ? Step::FindActiveAgain : Step::Nothing;
+FullscreenWatch::Step FullscreenWatch::property_changed(std::uint32_t window, std::uint32_t atom) {
+    if (window == root_) {
+        if (atom != active_window_atom_) return Step::Nothing;
+        // Named anew, perhaps as a new window under the old one's id.
+        active_gone_ = false;
+        return Step::FindActiveAgain;
+    }
     if (window == 0 || window != active_) return Step::Nothing;
     const bool read = std::find(read_atoms_.begin(), read_atoms_.end(), atom) != read_atoms_.end();
     return read ? Step::ReadAgain : Step::Nothing;
@@ -51,9 +57,12 @@ FullscreenWatch::Step FullscreenWatch::reparented(std::uint32_t window) const {
     return window != 0 && (window == active_ || is_frame(window)) ? Step::FindActiveAgain : Step::Nothing;
 }
 
-FullscreenWatch::Step FullscreenWatch::destroyed(std::uint32_t window) const {
+FullscreenWatch::Step FullscreenWatch::destroyed(std::uint32_t window) {
     if (window == 0) return Step::Nothing;
-    if (window == active_) return Step::ReadAgain;
+    if (window == active_) {
+        active_gone_ = true;
+        return Step::ReadAgain;
+    }
     return is_frame(window) ? Step::FindActiveAgain : Step::Nothing;
 }
 

@@ -42,11 +42,15 @@ public:
     // A new connection starts with a new watch: it has selected nothing.
     Changes watch(std::uint32_t active, const std::vector<std::uint32_t>& frames);
     std::uint32_t active() const { return active_; }
+    // The active window was destroyed: there is nothing to read of it (and an
+    // error in answer to a read of it tells nothing), until the root names
+    // an active window again.
+    bool active_gone() const { return active_gone_; }
 
-    Step property_changed(std::uint32_t window, std::uint32_t atom) const;
+    Step property_changed(std::uint32_t window, std::uint32_t atom);
     Step configured(std::uint32_t window) const;
     Step reparented(std::uint32_t window) const;
-    Step destroyed(std::uint32_t window) const;
+    Step destroyed(std::uint32_t window);
 
 private:
     bool is_frame(std::uint32_t window) const;
@@ -55,6 +59,7 @@ private:
     std::uint32_t active_window_atom_;
     std::vector<std::uint32_t> read_atoms_;
     std::uint32_t active_ = 0;
+    bool active_gone_ = false;
     std::vector<std::uint32_t> frames_;
 };
 

@@ -497,7 +497,18 @@ private:
         }
         if (!read_again_) return;
         read_again_ = false;
-        const bool answer = watch_->active() != 0 && active_window_counts(watch_->active());
+        const std::uint32_t window = watch_->active();
+        const bool answer = window != 0 && !watch_->active_gone() && active_window_counts(window);
+        if (!read_errors_.empty()) {
+            // A window destroyed while it was read (or no longer the active
+            // one) is no failure: its events came before the errors, and the
+            // answer is worked out again from them. What is left is a window
+            // manager naming a window that is not there.
+            drain();
+            if (!find_again_ && !watch_->active_gone() && watch_->active() == window)
+                for (const xcb_generic_error_t& error : read_errors_) report_dropped(error);
+            read_errors_.clear();
+        }
         std::lock_guard<std::mutex> guard(mutex_);
         fullscreen_ = answer;
         fullscreen_known_ = true;
@@ -541,13 +552,16 @@ private:
         xcb_discard_reply(c_, cookie.sequence);
     }
 
+    void keep_error(xcb_generic_error_t* error) {
+        if (error == nullptr) return;
+        read_errors_.push_back(*error);
+        std::free(error);
+    }
+
     CardinalList cardinals(xcb_get_property_cookie_t cookie) {
         xcb_generic_error_t* error = nullptr;
         auto reply = own(xcb_get_property_reply(c_, cookie, &error));
-        if (error != nullptr) {
-            report_dropped(*error);
-            std::free(error);
-        }
+        keep_error(error);
         if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) return std::nullopt;
         const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
         const int count = xcb_get_property_value_length(reply.get()) / 4;
@@ -589,12 +603,10 @@ private:
 
         xcb_generic_error_t* error = nullptr;
         auto geometry = own(xcb_get_geometry_reply(c_, geometry_cookie, &error));
-        if (error != nullptr) report_dropped(*error);
-        std::free(error);
+        keep_error(error);
         error = nullptr;
         auto place = own(xcb_translate_coordinates_reply(c_, place_cookie, &error));
-        if (error != nullptr) report_dropped(*error);
-        std::free(error);
+        keep_error(error);
         auto root = own(xcb_get_geometry_reply(c_, root_cookie, nullptr));
         std::vector<ScreenRect> monitors;
         if (monitors_cookie) {
@@ -635,6 +647,7 @@ private:
     bool watching_ = false;
     bool find_again_ = false;
     bool read_again_ = false;
+    std::vector<xcb_generic_error_t> read_errors_;  // of the last reading of the active window
 };
 
 }  // namespace

@@ -106,8 +106,31 @@ TEST(FullscreenWatch, WhichEventsWorkTheAnswerOutAgain) {
     }
 }
 
+TEST(FullscreenWatch, ADestroyedActiveWindowIsGoneUntilTheRootNamesOneAgain) {
+    FullscreenWatch watch = make_watch();
+    watch.watch(0xa1, {0xf1});
+    EXPECT_FALSE(watch.active_gone());
+    EXPECT_EQ(watch.destroyed(0xb1), Step::Nothing);
+    EXPECT_FALSE(watch.active_gone()) << "another window";
+    EXPECT_EQ(watch.destroyed(0xa1), Step::ReadAgain);
+    EXPECT_TRUE(watch.active_gone());
+    // The window manager then drops the frame, before it names another window.
+    EXPECT_EQ(watch.destroyed(0xf1), Step::FindActiveAgain);
+    watch.watch(0xa1, {});
+    EXPECT_TRUE(watch.active_gone()) << "the root still names the window destroyed";
+    EXPECT_EQ(watch.property_changed(kRoot, kClientListAtom), Step::Nothing);
+    EXPECT_TRUE(watch.active_gone());
+    EXPECT_EQ(watch.property_changed(kRoot, kActiveAtom), Step::FindActiveAgain);
+    EXPECT_FALSE(watch.active_gone()) << "named anew, maybe a new window under the same id";
+
+    watch.watch(0xa2, {});
+    EXPECT_EQ(watch.destroyed(0xa2), Step::ReadAgain);
+    watch.watch(0xa3, {0xf3});
+    EXPECT_FALSE(watch.active_gone()) << "another window active";
+}
+
 TEST(FullscreenWatch, BeforeAnyActiveWindowOnlyTheRootCounts) {
-    const FullscreenWatch watch = make_watch();
+    FullscreenWatch watch = make_watch();
     EXPECT_EQ(watch.active(), 0u);
     EXPECT_EQ(watch.property_changed(0, kStateAtom), Step::Nothing);
     EXPECT_EQ(watch.configured(0), Step::Nothing);
