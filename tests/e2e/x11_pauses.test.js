@@ -52,9 +52,9 @@ test('under openbox a window made full screen pauses reminders, they run again a
     xterm = await startXterm(app);
     assert.equal(await pausedNow(app, 'water'), false, 'xterm in a window');
     // Both tests are asked every second; neither connects again.
+    assert.deepEqual(await xConnects(app, 4000), [], 'connections made while nothing changes');
     const [connection] = await pauseConnections(app);
     assert.ok(connection, 'the pause tests hold a connection of their own');
-    assert.deepEqual(await xConnects(app, 4000), [], 'connections made while nothing changes');
 
     assert.equal((await app.run('wmctrl', ['-i', '-r', xterm.id, '-b', 'add,fullscreen'])).code, 0);
     await waitFor(() => isFullscreen(app, xterm.id), { what: 'xterm full screen' });
