@@ -146,13 +146,16 @@ public:
         return *watch;
     }
 
+    // Only the first question of each test, and one with another limit,
+    // wait for the thread; any other reads what it last saw, even while an X
+    // server that does not answer keeps the thread connecting.
     std::optional<std::uint64_t> idle_seconds(std::uint64_t limit_seconds, NoAnswer& why) {
         std::unique_lock<std::mutex> lock(mutex_);
         const auto until = std::chrono::steady_clock::now() + kAnswerWait;
         start();
         const bool changed = idle_.want_limit(limit_seconds);
         if (changed) wake();
-        if (changed || phase_ == Phase::Connecting)
+        if (changed)
             answered_.wait_until(lock, until, [this] {
                 return phase_ == Phase::Down ||
                        (phase_ == Phase::Up && (!has_idle_counter_ || idle_.answered()));
@@ -174,7 +177,7 @@ public:
             fullscreen_wanted_ = true;
             wake();
         }
-        if (first || phase_ == Phase::Connecting)
+        if (first)
             answered_.wait_until(lock, until, [this] {
                 return phase_ == Phase::Down || (phase_ == Phase::Up && fullscreen_known_);
             });
