@@ -51,19 +51,17 @@ test('under openbox a window made full screen pauses reminders, they run again a
   try {
     xterm = await startXterm(app);
     assert.equal(await pausedNow(app, 'water'), false, 'xterm in a window');
-    // Both tests are asked every second; neither connects again.
-    assert.deepEqual(await xConnects(app, 4000), [], 'connections made while nothing changes');
-    const [connection] = await pauseConnections(app);
-    assert.ok(connection, 'the pause tests hold a connection of their own');
+    // Both tests are asked every second, before and after the change; neither connects again.
+    const made = await xConnects(app, 4000, async () => {
+      assert.equal((await app.run('wmctrl', ['-i', '-r', xterm.id, '-b', 'add,fullscreen'])).code, 0);
+      await waitFor(() => isFullscreen(app, xterm.id), { what: 'xterm full screen' });
+      await waitForPause(app, 'water', true, { what: 'the full-screen pause' });
 
-    assert.equal((await app.run('wmctrl', ['-i', '-r', xterm.id, '-b', 'add,fullscreen'])).code, 0);
-    await waitFor(() => isFullscreen(app, xterm.id), { what: 'xterm full screen' });
-    await waitForPause(app, 'water', true, { what: 'the full-screen pause' });
-
-    assert.equal((await app.run('wmctrl', ['-i', '-r', xterm.id, '-b', 'remove,fullscreen'])).code, 0);
-    await waitForPause(app, 'water', false, { what: 'reminders running after full screen' });
-    assert.deepEqual((await pauseConnections(app)).map((c) => c.base), [connection.base],
-                     'still the same one connection');
+      assert.equal((await app.run('wmctrl', ['-i', '-r', xterm.id, '-b', 'remove,fullscreen'])).code, 0);
+      await waitForPause(app, 'water', false, { what: 'reminders running after full screen' });
+    });
+    assert.deepEqual(made, [], 'connections made while asking');
+    assert.equal((await pauseConnections(app)).length, 1, 'the pause tests hold a connection of their own');
     assert.doesNotMatch(app.output, FAILED_TEST_LINE, app.output);
   } finally {
     if (xterm) await killGroup(xterm.proc, 500);
@@ -83,15 +81,14 @@ test('under openbox the away pause holds after a minute without input and ends o
     const heldAfter = Date.now() - lastInput;
     assert.ok(heldAfter >= 55000, `the pause held ${heldAfter} ms after the last input, before the minute was up`);
 
-    // The server closes the pause tests' connection; Qt's stays.
+    // The server closes the pause tests' connection; Qt's stays. One
+    // connection is made again after the first wait of the back-off (1 s).
     const before = await pauseConnections(app);
     assert.equal(before.length, 1, JSON.stringify(before));
-    await killXClient(app, before[0].base);
-    const after = await waitFor(async () => {
-      const now = await pauseConnections(app);
-      return now.length === 1 && now[0].base !== before[0].base ? now : null;
-    }, { timeout: 15000, what: 'the pause tests connected again' });
+    const made = await xConnects(app, 5000, () => killXClient(app, before[0].base));
+    assert.equal(made.length, 1, made.join('\n'));
     assert.equal(app.proc.exitCode, null, 'the program runs on');
+    assert.equal((await pauseConnections(app)).length, 1);
     // Still no input: away, as soon as the alarm is set again.
     await waitForPause(app, 'water', true, { timeout: 10000, what: 'the away pause on the new connection' });
 
@@ -105,7 +102,6 @@ test('under openbox the away pause holds after a minute without input and ends o
     xterm = null;
     await waitForPause(app, 'water', false, { what: 'reminders running once xterm is gone' });
 
-    assert.deepEqual((await pauseConnections(app)).map((c) => c.base), [after[0].base], 'no connection since');
     const lost = app.output.match(LOST_LINE) || [];
     assert.equal(lost.length, 1, app.output);
     assert.doesNotMatch(app.output, FAILED_TEST_LINE, app.output);
