@@ -6,6 +6,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { startWempo, waitFor } = require('./lib/harness');
 const { startUpdateFixture } = require('./lib/update_fixture');
@@ -429,6 +430,57 @@ test('ended right after the swap: the next plain start watches the new tree, and
     for (const pid of copies) { try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ } }
     if (app) await app.stop();
     fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('ended right after the swap: starts that lack a display or a private folder leave the update alone, and the next good start confirms it', { timeout: 240000 }, async () => {
+  const { home, kept } = await installAndEnd();
+  // A cache folder in a folder every user may change: no private folder for the single instance.
+  const shared = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-shared-'));
+  fs.chmodSync(shared, 0o777);
+  const surroundings = [
+    { what: 'no display', env: { DISPLAY: '' }, code: 1, line: /^Wempo needs a display: DISPLAY is not set\./ },
+    { what: 'no private folder', env: { XDG_RUNTIME_DIR: '', XDG_CACHE_HOME: path.join(shared, 'cache') }, code: 101,
+      line: /^error while running the application: no folder of this user's own to check for a running copy in .*other users may change it/ },
+  ];
+  let app;
+  let copies = [];
+  try {
+    for (const s of surroundings) {
+      const failed = await startWempo({ home, waitForPages: false, env: s.env });
+      try {
+        await waitFor(() => failed.proc.exitCode !== null, { timeout: 30000, what: `the start with ${s.what} to end` });
+        assert.equal(failed.proc.exitCode, s.code, `${s.what}: ${failed.output}`);
+        const lines = failed.output.trim().split('\n');
+        assert.equal(lines.length, 1, `${s.what}: ${failed.output}`);
+        assert.match(lines[0], s.line, s.what);
+        // The new version stays in place, still waiting for a copy to show its page.
+        assert.equal(digest(exe()), digest(file('stage-1.1.0/wempo-1.1.0-linux/bin/wempo')), s.what);
+        assert.ok(fs.existsSync(kept), `${s.what}: the old tree is still kept`);
+        assert.equal(fs.readFileSync(marker(), 'utf8'), `${path.basename(kept)}\n`, `${s.what}: still unconfirmed`);
+        assert.deepEqual(treeProcesses(), [], `${s.what}: nothing of it runs`);
+      } finally {
+        await failed.stop();
+      }
+    }
+    // The next start with a display and a private folder watches the new version, which shows
+    // its page and confirms itself.
+    app = await startWempo({ home, waitForPages: false });
+    const copy = await waitFor(() => childrenOf(app.proc.pid).find((pid) => exeOf(pid) === exe()),
+      { interval: 10, what: 'the watched copy' });
+    copies = [copy];
+    await waitFor(() => app.proc.exitCode !== null, { timeout: 60000, what: 'the watch to end' });
+    assert.equal(app.proc.exitCode, 0);
+    assert.equal(app.output.includes('the new version'), false, app.output);
+    assert.equal(fs.existsSync(kept), false);
+    assert.equal(fs.existsSync(marker()), false, 'confirmed');
+    await treeClean();
+    await nextCopyIs(app, '1.1.0', { stored: false });
+  } finally {
+    for (const pid of copies) { try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ } }
+    if (app) await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+    fs.rmSync(shared, { recursive: true, force: true });
   }
 });
 
