@@ -8,6 +8,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { spawn } = require('node:child_process');
 const { startWempo, waitFor } = require('./lib/harness');
 const { startUpdateFixture } = require('./lib/update_fixture');
 const { invoke } = require('./lib/commands');
@@ -433,7 +434,7 @@ test('ended right after the swap: the next plain start watches the new tree, and
   }
 });
 
-test('ended right after the swap: starts that lack a display or a private folder leave the update alone, and the next good start confirms it', { timeout: 240000 }, async () => {
+test('ended right after the swap: starts without a display or a private folder, or taken by a running copy, leave the update alone; the next plain start confirms it', { timeout: 240000 }, async () => {
   const { home, kept } = await installAndEnd();
   // A cache folder in a folder every user may change: no private folder for the single instance.
   const shared = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-shared-'));
@@ -462,6 +463,23 @@ test('ended right after the swap: starts that lack a display or a private folder
       } finally {
         await failed.stop();
       }
+    }
+    // A copy of this user's own already runs (another install of the program): the start hands
+    // over to it, and no part of the new version runs that could be watched.
+    const running = await startWempo({ home, exe: path.resolve(__dirname, '..', '..', 'build', 'bin', 'wempo') });
+    try {
+      const start = spawn(exe(), [], { env: running.env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
+      let output = '';
+      start.stdout.on('data', (d) => { output += d; });
+      start.stderr.on('data', (d) => { output += d; });
+      const code = await new Promise((resolve) => start.on('exit', resolve));
+      assert.equal(code, 0, output);
+      assert.equal(output, '');
+      assert.ok(fs.existsSync(kept), 'handed over: the old tree is still kept');
+      assert.equal(fs.readFileSync(marker(), 'utf8'), `${path.basename(kept)}\n`, 'handed over: still unconfirmed');
+      assert.deepEqual(treeProcesses(), [], 'handed over: nothing of it runs');
+    } finally {
+      await running.stop();
     }
     // The next start with a display and a private folder watches the new version, which shows
     // its page and confirms itself.
