@@ -54,11 +54,12 @@ void PolledIdle::answered(std::uint64_t ask, std::uint64_t idle_ms, MonoTime at)
     at_ = at;
 }
 
-void PolledIdle::failed(std::uint64_t ask) {
-    if (ask != ask_ || !asking_) return;
+bool PolledIdle::failed(std::uint64_t ask) {
+    if (ask != ask_ || !asking_) return false;
     asking_ = false;
     known_ = false;
     failed_ = true;
+    return true;
 }
 
 std::uint64_t PolledIdle::idle_seconds(std::uint64_t limit_seconds, MonoTime now) const {

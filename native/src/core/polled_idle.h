@@ -28,7 +28,8 @@ public:
     void answered(std::uint64_t ask, std::uint64_t idle_ms, MonoTime at);
     // The question failed: nothing is known, and it is not asked again
     // until it appears anew (a service that fails once fails each time).
-    void failed(std::uint64_t ask);
+    // True when `ask` was the question that counts.
+    bool failed(std::uint64_t ask);
 
     bool known() const { return known_; }
     // Waiting for the first answer since it appeared.
@@ -40,10 +41,10 @@ private:
     bool present_ = false;
     bool failed_ = false;
     bool known_ = false;
-    std::uint64_t ask_ = 0;         // the last question asked
-    bool asking_ = false;           // it is not answered yet
-    std::uint64_t idle_ms_ = 0;     // the last answer
-    MonoTime at_{};                 // when it came
+    std::uint64_t ask_ = 0;      // the last question asked
+    bool asking_ = false;        // it is not answered yet
+    std::uint64_t idle_ms_ = 0;  // the last answer
+    MonoTime at_{};              // when it came
 };
 
 }  // namespace wempo

@@ -20,7 +20,7 @@ struct Step {
                                // Read: the idle milliseconds
     std::int64_t at_ms = 0;    // Fired, Read, Seconds: the time
     std::uint64_t expect = 0;  // Want: 1 when a watch became due; Seconds: the idle seconds
-    Then then = Then::Nothing;           // Fired, ActiveAdded: what to ask next
+    Then then = Then::Nothing;            // Fired, ActiveAdded: what to ask next
     std::vector<std::uint32_t> remove{};  // Arm: the watches to remove first
     bool old = false;  // Armed, ActiveAdded, Read: the reply for the idle watch asked for before the last one
 };
@@ -76,13 +76,14 @@ TEST(IdleMonitorWatches, WatchesInAnswerOut) {
           active_added(2, Then::ReadIdletime), want(300, true), want(300, false), seconds(61000, 0),
           arm(300000, {1, 2}), fired(1, 61000, Then::Nothing), seconds(61000, 0), armed(3), seconds(62000, 0),
           fired(3, 300000, Then::AddUserActiveWatch), seconds(300000, 300)}},
-        {"the same limit again needs no new watch", {want(60, false), appear(), arm(60000), armed(1),
-                                                     want(60, false), no_arm()}},
+        {"the same limit again needs no new watch",
+         {want(60, false), appear(), arm(60000), armed(1), want(60, false), no_arm()}},
         {"a watch asked for before the limit changed is removed when it comes",
          {want(60, false), appear(), arm(60000), want(120, true), arm(120000), old(armed(1)), armed(2),
           fired(1, 60000, Then::Nothing), fired(2, 120000, Then::AddUserActiveWatch)}},
-        {"limit 0: watches of a second", {want(0, false), appear(), arm(1000), armed(1),
-                                          fired(1, 1000, Then::AddUserActiveWatch), seconds(3500, 3)}},
+        {"limit 0: watches of a second",
+         {want(0, false), appear(), arm(1000), armed(1), fired(1, 1000, Then::AddUserActiveWatch),
+          seconds(3500, 3)}},
         {"gone: nothing known, its watches forgotten, no watch made",
          {want(60, false), appear(), arm(60000), armed(1), fired(1, 60000, Then::AddUserActiveWatch), gone(),
           seconds(61000, 0), fired(1, 61000, Then::Nothing), want(120, false), no_arm()}},

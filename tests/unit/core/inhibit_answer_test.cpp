@@ -14,8 +14,8 @@ namespace {
 // order they are asked: 1 the first.
 struct Step {
     enum Op { Appear, Gone, Changed, Answer, Fail, Told, Holds } op;
-    std::uint64_t question = 0;   // Answer, Fail: which; Appear, Changed: the one asked now (0: none)
-    int value = -1;               // Answer, Told: 0 or 1; Holds: the answer, -1 for none
+    std::uint64_t question = 0;  // Answer, Fail: which; Appear, Changed: the one asked now (0: none)
+    int value = -1;              // Answer, Told: 0 or 1; Holds: the answer, -1 for none
 };
 
 Step appear(std::uint64_t asks) { return {Step::Appear, asks}; }
@@ -40,7 +40,8 @@ TEST(InhibitAnswer, KeptBetweenSignalsAndAskedOncePerChange) {
         {"a change without the answer: asked once more, the last answer kept meanwhile",
          {appear(1), answer(1, false), changed(2), holds(0), answer(2, true), holds(1)}},
         {"changes while a question is out ask nothing: its answer comes after them",
-         {appear(1), answer(1, false), changed(2), changed(0), changed(0), answer(2, true), holds(1), changed(3)}},
+         {appear(1), answer(1, false), changed(2), changed(0), changed(0), answer(2, true), holds(1),
+          changed(3)}},
         {"a signal with the answer needs no question",
          {appear(1), answer(1, false), told(true), holds(1), told(false), holds(0)}},
         {"a signal before the first answer counts, and the answer after it too",
@@ -53,8 +54,8 @@ TEST(InhibitAnswer, KeptBetweenSignalsAndAskedOncePerChange) {
          {appear(1), appear(2), answer(1, true), holds(kNone), answer(2, false), holds(0)}},
         {"an answer after it left is dropped", {appear(1), gone(), answer(1, true), holds(kNone)}},
         {"a failed question: nothing known, and a change asks nothing until it appears anew",
-         {appear(1), answer(1, true), changed(2), fail(2), holds(kNone), changed(0), appear(3), answer(3, true),
-          holds(1)}},
+         {appear(1), answer(1, true), changed(2), fail(2), holds(kNone), changed(0), appear(3),
+          answer(3, true), holds(1)}},
         {"a failed question from before it appeared anew changes nothing",
          {appear(1), appear(2), fail(1), answer(2, true), holds(1)}},
     };
