@@ -3,6 +3,7 @@
 // questions wake it. The questions read and write the shared part under the
 // mutex.
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,6 +196,8 @@ private:
     // --- the thread ---
 
     void run() {
+        // Named, to be told apart in a profile.
+        pthread_setname_np(pthread_self(), "wempo-bus");
         dbus_threads_init_default();
         for (;;) {
             NoAnswer failure;
