@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <new>
 
@@ -366,8 +367,8 @@ void PrivateSessionBus::stop_daemon() {
 void PrivateSessionBus::TearDown() {
     stop_daemon();
     if (!folder_.empty()) {
-        unlink((folder_ + "/bus").c_str());
-        rmdir(folder_.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
     }
     restore("DBUS_SESSION_BUS_ADDRESS", saved_bus_);
     restore("WAYLAND_DISPLAY", saved_wayland_);

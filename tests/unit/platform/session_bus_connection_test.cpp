@@ -73,7 +73,6 @@ TEST_F(SessionBusConnection, ABusThatAcceptsAndNeverAnswersCostsTheFirstQuestion
         times(said, "idle test: no idle time from the session bus, which did not answer within a second"), 1u)
         << said;
     close(listener);
-    unlink(path.c_str());
 }
 
 TEST_F(SessionBusConnection, TheBusGoneAndBackAnswersAgain) {
