@@ -35,8 +35,9 @@ constexpr int kHelloTimeoutMs = 1000;
 // desktop may take its time.
 constexpr int kCallTimeoutMs = 10000;
 
-const NoAnswer kSlow{"session bus slow", "the session bus, which did not answer within a second"};
-const NoAnswer kLost{"session bus lost", "the session bus, which closed the connection"};
+// Made when needed, not kept in statics: the thread outlives their destructors at exit.
+NoAnswer too_slow() { return {"session bus slow", "the session bus, which did not answer within a second"}; }
+NoAnswer closed() { return {"session bus lost", "the session bus, which closed the connection"}; }
 
 NoAnswer unreachable(const DBusError& error) {
     return {std::string("session bus ") + (error.name ? error.name : ""),
@@ -106,7 +107,7 @@ public:
             }
         }
         if (phase_ == Phase::Ready && !attached(watcher)->fresh) return true;
-        why = phase_ == Phase::Broken ? failure_ : kSlow;
+        why = phase_ == Phase::Broken ? failure_ : too_slow();
         return false;
     }
 
@@ -205,7 +206,7 @@ private:
                 backoff_.succeeded();
                 serve(connection);
                 drop(connection);
-                failure = kLost;
+                failure = closed();
             }
             std::vector<BusWatcher*> all;
             {
@@ -250,7 +251,7 @@ private:
             named = dbus_bus_set_unique_name(connection, name);
         if (reply != nullptr) dbus_message_unref(reply);
         if (!named) {
-            failure = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ? kSlow : unreachable(error);
+            failure = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ? too_slow() : unreachable(error);
             dbus_error_free(&error);
             drop(connection);
             return nullptr;
