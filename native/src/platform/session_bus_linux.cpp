@@ -107,7 +107,8 @@ public:
             }
         }
         if (phase_ == Phase::Ready && !attached(watcher)->fresh) return true;
-        why = phase_ == Phase::Broken ? failure_ : too_slow();
+        // Just made again, the watchers not yet following: still the last failure.
+        why = phase_ == Phase::Broken || !failure_.kind.empty() ? failure_ : too_slow();
         return false;
     }
 
