@@ -24,10 +24,6 @@ const BusMethod kGetIdletime{kMonitor, kMonitorPath, kMonitor, "GetIdletime"};
 const BusMethod kSessionIdleTime{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                  "org.freedesktop.ScreenSaver", "GetSessionIdleTime"};
 
-NoAnswer no_answer_yet(const char* service) {
-    return {std::string(service) + " slow", std::string(service) + ": no answer yet"};
-}
-
 MonoTime now() { return std::chrono::steady_clock::now(); }
 
 class IdleWatcher final : public BusWatcher {
@@ -51,7 +47,9 @@ public:
         if (monitor_.known()) {
             seconds = monitor_.idle_seconds(at);
         } else {
-            why.push_back(monitor_.first_answer_due() ? no_answer_yet(kMonitor) : monitor_why_);
+            // One that has not answered yet is no failure (yet): its call
+            // fails in time if it never does.
+            why.push_back(monitor_.first_answer_due() ? NoAnswer{} : monitor_why_);
             if (screen_saver_.ask_due(limit_seconds, at)) {
                 screen_saver_question_ = screen_saver_.asking();
                 wake = true;
@@ -59,8 +57,7 @@ public:
             if (screen_saver_.known())
                 seconds = screen_saver_.idle_seconds(limit_seconds, at);
             else
-                why.push_back(screen_saver_.first_answer_due() ? no_answer_yet(kSessionIdleTime.service)
-                                                               : screen_saver_why_);
+                why.push_back(screen_saver_.first_answer_due() ? NoAnswer{} : screen_saver_why_);
         }
         if (wake) bus.wake();
         return seconds;

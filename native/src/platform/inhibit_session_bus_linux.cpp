@@ -44,10 +44,8 @@ public:
         }
         for (const Source& s : sources_) {
             if (const std::optional<bool> answer = s.answer.answer()) return answer;
-            why.push_back(s.answer.first_answer_due()
-                              ? NoAnswer{std::string(s.ask.service) + " slow",
-                                         std::string(s.ask.service) + ": no answer yet"}
-                              : s.why);
+            // One that has not answered yet is no failure (yet): its call fails in time if it never does.
+            why.push_back(s.answer.first_answer_due() ? NoAnswer{} : s.why);
         }
         return std::nullopt;
     }
