@@ -8,7 +8,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev
-  nlohmann-json3-dev libsodium-dev libarchive-dev libxss-dev libx11-dev libxcb1-dev libxrandr-dev libdbus-1-dev
+  nlohmann-json3-dev libsodium-dev libarchive-dev libx11-dev libxcb1-dev libxcb-sync-dev libxcb-randr0-dev libdbus-1-dev
   # the pause tests' own Wayland connection: libwayland-client, wayland-scanner
   # and the XML of the idle protocols
   libwayland-dev wayland-protocols plasma-wayland-protocols
@@ -16,9 +16,12 @@ packages=(
   fonttools python3-fonttools python3-brotli
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus chromium minisign openssl util-linux
+  g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus dbus-bin chromium minisign openssl util-linux
   # the window managers the windows are tried under: openbox, and KDE's, Xfce's and GNOME's on X11
   openbox kwin-x11 xfwm4 mutter
+  # the X11 pauses end to end: a window to make full screen (xterm, wmctrl), the X server's
+  # clients by process (X-Resource through python3-xlib) and the program's connects (strace)
+  xterm wmctrl python3-xlib strace
   # the accessibility bus (at-spi-bus-launcher and the registry) and libatspi's Python
   # bindings, through which the screen-reader test asks what a screen reader finds
   at-spi2-core python3-gi gir1.2-atspi-2.0

@@ -80,7 +80,7 @@ test('the .deb and .tar.gz install a menu entry, icons, AppStream data and a pro
   try {
     // Dependencies come from the libraries the program links.
     const depends = execFileSync('dpkg-deb', ['-f', deb, 'Depends'], { encoding: 'utf8' }).trim();
-    for (const pkg of ['libc6', 'libqt6webenginewidgets6', 'libqt6webenginecore6-bin', 'libxss1']) {
+    for (const pkg of ['libc6', 'libqt6webenginewidgets6', 'libqt6webenginecore6-bin', 'libxcb-sync1']) {
       assert.match(depends, new RegExp(`(^|, )${pkg.replace(/[+.]/g, '\\$&')}( |,|$)`), depends);
     }
     const lint = sh('lintian', ['--tag-display-limit', '0', deb]);

@@ -9,14 +9,16 @@ namespace wempo {
 
 namespace {
 
+// Never destroyed: threads that live as long as the process (the pause tests'
+// connections) may still report while it exits.
 std::mutex& reported_lock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::set<std::string, std::less<>>& reported() {
-    static std::set<std::string, std::less<>> kinds;
-    return kinds;
+    static auto* kinds = new std::set<std::string, std::less<>>;
+    return *kinds;
 }
 
 }  // namespace

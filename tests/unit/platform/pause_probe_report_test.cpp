@@ -87,5 +87,40 @@ TEST(PauseProbeReport, ADroppedXErrorIsToldOncePerKind) {
     XCloseDisplay(display);
 }
 
+// A window in front that is destroyed is no failure, though the root may
+// name it a while longer: nothing is told, and it no longer counts.
+TEST(PauseProbeReport, AWindowDestroyedInFrontIsNoFailure) {
+    if (!program_installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    X11Session session;
+    const std::string why = session.start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    Display* display = XOpenDisplay(session.display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    const auto name_active = [&](Window w) {
+        XChangeProperty(display, root, XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&w), 1);
+        XSync(display, False);
+    };
+    Window w = XCreateSimpleWindow(display, root, 0, 0, 100, 100, 0, 0, 0);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(display, w, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+    XMapWindow(display, w);
+    name_active(w);
+
+    forget_reported_kinds();
+    const std::string said = lines_of([&] {
+        EXPECT_TRUE(platform::is_fullscreen_or_busy());
+        XDestroyWindow(display, w);
+        XSync(display, False);
+        EXPECT_TRUE(wait_until([] { return !platform::is_fullscreen_or_busy(); }, std::chrono::seconds(1)));
+        name_active(None);
+        for (int pass = 0; pass < 5; ++pass) EXPECT_FALSE(platform::is_fullscreen_or_busy());
+    });
+    EXPECT_EQ(said, "");
+    XCloseDisplay(display);
+}
+
 }  // namespace
 }  // namespace wempo::testing

@@ -212,12 +212,28 @@ public:
     std::vector<Window> windows;
 };
 
-TEST_F(X11Probe, IdleTimeGrowsWithoutInputAndDropsAfterIt) {
-    session->run({"xdotool", "mousemove", "10", "10"});
-    EXPECT_TRUE(wait_until([] { return platform::idle_seconds(300) >= 2; }, 10s))
-        << platform::idle_seconds(300);
+// The away limit is what the X server's alarm is set to: below it the idle
+// time counts as 0; from it on, the time since the last input.
+TEST_F(X11Probe, IdleTimeFromTheAwayLimitOnAndZeroAfterInput) {
+    ASSERT_EQ(session->run({"xdotool", "mousemove", "10", "10"}), 0);
+    EXPECT_EQ(platform::idle_seconds(2), 0u) << "input came just now";
+    EXPECT_TRUE(wait_until([] { return platform::idle_seconds(2) >= 2; }, 10s)) << platform::idle_seconds(2);
+    EXPECT_TRUE(wait_until([] { return platform::idle_seconds(2) >= 3; }, 5s)) << "it grows";
     ASSERT_EQ(session->run({"xdotool", "mousemove", "300", "200"}), 0);
-    EXPECT_LT(platform::idle_seconds(300), 2u);
+    // Seen by the next pass.
+    EXPECT_TRUE(wait_until([] { return platform::idle_seconds(2) == 0; }, 1s)) << platform::idle_seconds(2);
+}
+
+// A question with another limit is answered for that limit at once: one
+// already passed counts as away at the first question, one not reached as 0.
+TEST_F(X11Probe, AnotherAwayLimitIsAnsweredAtItsFirstQuestion) {
+    ASSERT_EQ(session->run({"xdotool", "mousemove", "10", "10"}), 0);
+    EXPECT_EQ(platform::idle_seconds(300), 0u);
+    ASSERT_TRUE(wait_until([] { return platform::idle_seconds(3) >= 3; }, 10s));
+    EXPECT_EQ(platform::idle_seconds(300), 0u) << "not away for five minutes";
+    EXPECT_GE(platform::idle_seconds(2), 3u) << "away for two seconds, and more";
+    EXPECT_EQ(platform::idle_seconds(300), 0u);
+    EXPECT_GE(platform::idle_seconds(3), 3u);
 }
 
 TEST_F(X11Probe, FullScreenWindowInFrontCounts) {
@@ -323,6 +339,46 @@ TEST_F(X11Probe, NotFullScreenCases) {
         XDestroyWindow(display, w);
         windows.pop_back();
         XSync(display, False);
+    }
+}
+
+// Changes of the window in front are seen by the next pass, while it stays
+// in front: the window manager making it full screen and back, a borderless
+// window growing over the screen and shrinking again.
+TEST_F(X11Probe, ChangesOfTheWindowInFrontAreSeen) {
+    const auto answer_becomes = [](bool want) {
+        return wait_until([&] { return platform::is_fullscreen_or_busy() == want; }, 2s);
+    };
+    Window framed = show(100, 100, 400, 300, [](Window) {});
+    ASSERT_TRUE(becomes_active(framed));
+    EXPECT_FALSE(steady_answer(framed));
+    for (bool on : {true, false}) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = framed;
+        e.xclient.message_type = atom("_NET_WM_STATE");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0;  // add, remove
+        e.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_FULLSCREEN"));
+        e.xclient.data.l[3] = 2;  // a pager's request
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(display);
+        EXPECT_TRUE(answer_becomes(on)) << "full screen " << on;
+    }
+
+    Window borderless = show(100, 100, 400, 300, [&](Window w) { without_decorations(w); });
+    ASSERT_TRUE(becomes_active(borderless));
+    EXPECT_FALSE(steady_answer(borderless));
+    const struct {
+        int x, y;
+        unsigned width, height;
+        bool counts;
+    } sizes[] = {{0, 0, 1280, 1024, true}, {0, 0, 1280, 990, false}, {-10, -10, 1300, 1044, true}};
+    for (const auto& size : sizes) {
+        XMoveResizeWindow(display, borderless, size.x, size.y, size.width, size.height);
+        XFlush(display);
+        EXPECT_TRUE(answer_becomes(size.counts)) << size.width << "x" << size.height;
     }
 }
 
