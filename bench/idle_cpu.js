@@ -24,7 +24,12 @@
 // then, so it does not weigh on the figures before) and the method calls the program makes on
 // the session bus (a bus monitor). The "both on" column is printed beside the goals: within
 // 1 switch a second and 0.02 % CPU of "both off", the X server at most 1 switch a second, no
-// connect, at most 2 bus calls in 30 s.
+// connect, at most 2 bus calls in 30 s. (sway headless wakes about 62 times a second on its own,
+// the program running or not: the compositor's figure is there to see it does not grow.)
+// Every mode lets start-up settle first: the window begins once the page's first update check
+// (10 s after it loads) has ended, and WEMPO_BENCH_SETTLE_S (10) seconds more. For its first
+// 16 minutes or so the web engine's page process also reads its own memory figures from /proc
+// once a second, and stops then: WEMPO_BENCH_SETTLE_S=1000 measures past it.
 // Each figure is printed beside its target; nothing fails on a figure. CPU shares mean
 // little unless the machine is quiet: the load average is printed beside them.
 // With WEMPO_BENCH_THREADS=1 the busiest threads of each run are listed too.
