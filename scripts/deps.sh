@@ -17,8 +17,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus chromium minisign openssl util-linux
-  # the window managers the windows are tried under: openbox, and KDE's, Xfce's and GNOME's on X11
-  openbox kwin-x11 xfwm4 mutter
+  # the window managers the windows are tried under: openbox, and KDE's, Xfce's and GNOME's on X11;
+  # KDE's Wayland compositor; a terminal to put in full screen on X11
+  openbox kwin-x11 xfwm4 mutter kwin-wayland xterm
   # the accessibility bus (at-spi-bus-launcher and the registry) and libatspi's Python
   # bindings, through which the screen-reader test asks what a screen reader finds
   at-spi2-core python3-gi gir1.2-atspi-2.0
