@@ -66,10 +66,39 @@ void ReminderScheduler::restart_countdowns(MonoTime at, bool publish) {
     if (publish) rebuild_next_due(clock_, last_shown_, *table);
 }
 
+bool ReminderScheduler::do_not_disturb() {
+    std::optional<MonoTime> dnd = state_->dnd_until->get();
+    return dnd && clock_.monotonic_now() < *dnd;
+}
+
 bool ReminderScheduler::away() {
     const std::uint64_t limit = saturating_mul(state_->idle_minutes->get(), 60);
     const std::uint64_t idle = probes_.idle_seconds ? probes_.idle_seconds(limit) : 0;
     return idle >= limit;
+}
+
+bool ReminderScheduler::paused() {
+    if (state_->idle_pause->load() && away()) return true;
+    if (state_->fullscreen_pause->load() && probes_.is_fullscreen_or_busy && probes_.is_fullscreen_or_busy())
+        return true;
+    return state_->outside_active->load();
+}
+
+ReminderScheduler::Hold ReminderScheduler::held_within_round() {
+    if (!card_in_pass_) return Hold::None;
+    if (do_not_disturb()) {
+        restart_countdowns(clock_.monotonic_now(), false);
+        return Hold::DoNotDisturb;
+    }
+    if (paused()) {
+        restart_countdowns(clock_.monotonic_now(), true);
+        return Hold::Paused;
+    }
+    return Hold::None;
+}
+
+PassOutcome ReminderScheduler::outcome_of(Hold hold) {
+    return hold == Hold::DoNotDisturb ? PassOutcome::DoNotDisturb : PassOutcome::Paused;
 }
 
 PassOutcome ReminderScheduler::pass() {
@@ -90,8 +119,7 @@ PassOutcome ReminderScheduler::pass() {
         rebuild_next_due(clock_, last_shown_, *table);
     }
 
-    std::optional<MonoTime> dnd = state_->dnd_until->get();
-    if (dnd && clock_.monotonic_now() < *dnd) {
+    if (do_not_disturb()) {
         restart_countdowns(clock_.monotonic_now(), false);
         return PassOutcome::DoNotDisturb;
     }
@@ -105,12 +133,7 @@ PassOutcome ReminderScheduler::pass() {
         return PassOutcome::Restarted;
     }
 
-    bool paused = state_->idle_pause->load() && away();
-    if (!paused)
-        paused = state_->fullscreen_pause->load() && probes_.is_fullscreen_or_busy &&
-                 probes_.is_fullscreen_or_busy();
-    if (!paused) paused = state_->outside_active->load();
-    if (paused) {
+    if (paused()) {
         restart_countdowns(pass_time, true);
         return PassOutcome::Paused;
     }
@@ -122,38 +145,48 @@ PassOutcome ReminderScheduler::pass() {
         return PassOutcome::Restarted;
     }
 
-    walk(pass_time);
-    show_snoozed_once();
-    return PassOutcome::Walked;
+    card_in_pass_ = false;
+    Hold hold = walk(pass_time);
+    if (hold == Hold::None) hold = show_snoozed_once();
+    return hold == Hold::None ? PassOutcome::Walked : outcome_of(hold);
 }
 
-void ReminderScheduler::walk(MonoTime pass_time) {
+ReminderScheduler::Hold ReminderScheduler::walk(MonoTime pass_time) {
     // A copy keeps the `reminders` lock short while popups are up.
     ReminderTable table = state_->reminders->get();
     for (const auto& [key, reminder] : table) {
         if (!state_->active->load() || state_->restart_timers->load()) break;
         if (!reminder.enabled) continue;
 
-        bool snooze_ran_out = false;
+        std::optional<MonoTime> snooze_ran_out;
         {
             auto snoozed = state_->snoozed_until->lock();
             auto it = snoozed->find(key);
             if (it != snoozed->end()) {
                 if (pass_time < it->second) continue;
-                snoozed->erase(it);
-                snooze_ran_out = true;
+                snooze_ran_out = it->second;
             }
         }
 
         auto shown = last_shown_.find(key);
         bool due = snooze_ran_out || shown == last_shown_.end() ||
                    whole_since<std::chrono::seconds>(shown->second, pass_time) >= reminder.interval_secs;
-        if (due) fire(key, reminder, pass_time);
+        if (!due) continue;
+        // A card held back keeps its run-out snooze for the walk after the hold.
+        if (Hold hold = held_within_round(); hold != Hold::None) return hold;
+        if (snooze_ran_out) {
+            auto snoozed = state_->snoozed_until->lock();
+            auto it = snoozed->find(key);
+            if (it != snoozed->end() && it->second == *snooze_ran_out) snoozed->erase(it);
+        }
+        fire(key, reminder, pass_time);
     }
+    return Hold::None;
 }
 
 void ReminderScheduler::fire(const std::string& key, const Reminder& reminder, MonoTime pass_time) {
     last_shown_[key] = pass_time;
+    card_in_pass_ = true;
 
     std::string title;
     std::string subtitle;
@@ -177,7 +210,7 @@ void ReminderScheduler::fire(const std::string& key, const Reminder& reminder, M
         record_stat(state_->tracking, "done", key, state_->tracking_path, clock_);
 }
 
-void ReminderScheduler::show_snoozed_once() {
+ReminderScheduler::Hold ReminderScheduler::show_snoozed_once() {
     std::vector<SnoozedOnce> taken;
     {
         auto list = state_->snoozed_once->lock();
@@ -187,14 +220,22 @@ void ReminderScheduler::show_snoozed_once() {
         taken.assign(std::make_move_iterator(list->begin()), std::make_move_iterator(rest));
         list->erase(list->begin(), rest);
     }
-    if (taken.empty()) return;
+    if (taken.empty()) return Hold::None;
 
     const PopupLook look = read_scheduler_popup_look(*state_);
-    for (const SnoozedOnce& entry : taken) {
-        if (!state_->active->load()) return;  // the rest are dropped
-        show_popup_window(shell_, "once", entry.title, entry.subtitle, look, state_->popup_dismissed,
+    for (auto entry = taken.begin(); entry != taken.end(); ++entry) {
+        if (!state_->active->load()) return Hold::None;  // the rest are dropped
+        if (Hold hold = held_within_round(); hold != Hold::None) {
+            // The rest wait, in their order, until reminders run again.
+            auto list = state_->snoozed_once->lock();
+            list->insert(list->begin(), std::make_move_iterator(entry), std::make_move_iterator(taken.end()));
+            return hold;
+        }
+        show_popup_window(shell_, "once", entry->title, entry->subtitle, look, state_->popup_dismissed,
                           state_->active);
+        card_in_pass_ = true;
     }
+    return Hold::None;
 }
 
 }  // namespace wempo

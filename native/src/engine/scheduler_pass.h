@@ -49,9 +49,11 @@ PopupLook read_scheduler_popup_look(const Cells& cells) {
 
 enum class PassOutcome {
     Stopped,       // reminders are not running
-    DoNotDisturb,  // every countdown restarted, nothing published
+    DoNotDisturb,  // every countdown restarted, nothing published (also
+                   // when it came while a card of the round was up)
     Restarted,     // a start: every countdown restarted and published
-    Paused,        // idle, full screen or outside the work hours
+    Paused,        // idle, full screen or outside the work hours (also one that
+                   // came while a card of the round was up)
     Walked,        // the table was walked (popups may have been shown)
 };
 
@@ -70,12 +72,22 @@ public:
     const LastShown& last_shown() const { return last_shown_; }
 
 private:
+    // What holds reminders back, asked in the pass's order.
+    enum class Hold { None, DoNotDisturb, Paused };
+
     void restart_countdowns(MonoTime at, bool publish);
     bool start_pending() const;
+    bool do_not_disturb();
     bool away();
-    void walk(MonoTime pass_time);
+    bool paused();
+    // Asked before every card of a round after its first (the pass asked for
+    // that one): a hold that came meanwhile restarts every countdown, as a
+    // held pass does, and the round ends there.
+    Hold held_within_round();
+    Hold walk(MonoTime pass_time);
     void fire(const std::string& key, const Reminder& reminder, MonoTime pass_time);
-    void show_snoozed_once();
+    Hold show_snoozed_once();
+    static PassOutcome outcome_of(Hold hold);
 
     Shell& shell_;
     Clock& clock_;
@@ -87,6 +99,8 @@ private:
     bool saw_running_ = false;
     bool start_seen_ = false;
     bool stopped_ = false;
+    // A card was shown (or tried) in this pass.
+    bool card_in_pass_ = false;
 };
 
 }  // namespace wempo

@@ -2,6 +2,8 @@
 // touches the connection and its objects; the questions, asked on the
 // scheduler thread, read and write the shared part under the mutex and wake
 // the thread through an eventfd when it has something to do (a new idle limit).
+// When the compositor goes away (or cannot be reached), the thread tries again
+// after a back-off, so a compositor that comes back is used again.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "core/compositor_idle.h"
+#include "core/reconnect_backoff.h"
 #include "platform/wayland_session.h"
 #include "wayland/ext-idle-notify-v1-client-protocol.h"
 #include "wayland/kde-idle-client-protocol.h"
@@ -137,11 +140,6 @@ private:
         ready_.notify_all();
     }
 
-    void fail(NoAnswer why) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        gone(std::move(why));
-    }
-
     NoAnswer connection_lost() const {
         const int code = display_ ? wl_display_get_error(display_) : 0;
         std::string reason = code ? std::strerror(code) : "no reason given";
@@ -156,23 +154,36 @@ private:
                 "the Wayland compositor, which closed the connection (" + reason + ")"};
     }
 
-    // The session's thread.
+    // The session's thread: a connection, served until it fails, then
+    // another after the back-off, for as long as the process runs.
     void run() {
         wl_log_set_handler_client(&drop_wayland_log);
-        display_ = wl_display_connect(nullptr);
-        if (display_ == nullptr) {
-            fail({"wayland: connect", std::string("the Wayland compositor, which cannot be reached (") +
-                                          std::strerror(errno) + ")"});
-            return;
+        ReconnectBackoff backoff;
+        for (;;) {
+            NoAnswer why = serve();
+            disconnect();
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                if (phase_ == Phase::Ready) backoff.succeeded();
+                gone(std::move(why));
+            }
+            std::this_thread::sleep_for(backoff.failed());
         }
-        wl_registry* registry = wl_display_get_registry(display_);
-        wl_registry_add_listener(registry, &kRegistryListener, this);
+    }
+
+    // Connects and reads the compositor's events until the connection fails;
+    // why it did.
+    NoAnswer serve() {
+        display_ = wl_display_connect(nullptr);
+        if (display_ == nullptr)
+            return {"wayland: connect", std::string("the Wayland compositor, which cannot be reached (") +
+                                            std::strerror(errno) + ")"};
+        registry_ = wl_display_get_registry(display_);
+        wl_registry_add_listener(registry_, &kRegistryListener, this);
         // The first round trip brings the globals; the second, what the
         // bound ones send at once (the toplevels with their states).
-        if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
-            fail(connection_lost());
-            return;
-        }
+        if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0)
+            return connection_lost();
         {
             std::lock_guard<std::mutex> guard(mutex_);
             phase_ = Phase::Ready;
@@ -180,21 +191,45 @@ private:
             has_idle_ = seat_ != nullptr && (ext_notifier_ != nullptr || kde_idle_ != nullptr);
             ready_.notify_all();
         }
-        loop();
+        return loop();
     }
 
-    void loop() {
+    // Forgets every object of the connection and closes it. The objects are
+    // only let go on this side: the connection is going, and with it all
+    // the compositor holds for it.
+    void disconnect() {
+        const auto drop = [](auto*& proxy) {
+            if (proxy != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(proxy));
+            proxy = nullptr;
+        };
+        for (auto& toplevel : toplevels_) drop(toplevel->handle);
+        toplevels_.clear();
+        if (notification_) {
+            drop(notification_->ext);
+            drop(notification_->kde);
+            notification_.reset();
+        }
+        drop(toplevel_manager_);
+        drop(ext_notifier_);
+        drop(kde_idle_);
+        drop(seat_);
+        drop(registry_);
+        if (display_ != nullptr) wl_display_disconnect(display_);
+        display_ = nullptr;
+    }
+
+    NoAnswer loop() {
         const int fd = wl_display_get_fd(display_);
         for (;;) {
             rearm_if_due();
             while (wl_display_prepare_read(display_) != 0) {
-                if (wl_display_dispatch_pending(display_) < 0) return fail(connection_lost());
+                if (wl_display_dispatch_pending(display_) < 0) return connection_lost();
             }
             bool unsent = false;
             if (wl_display_flush(display_) < 0) {
                 if (errno != EAGAIN) {
                     wl_display_cancel_read(display_);
-                    return fail(connection_lost());
+                    return connection_lost();
                 }
                 unsent = true;
             }
@@ -203,12 +238,11 @@ private:
             if (poll(fds, 2, -1) < 0) {
                 wl_display_cancel_read(display_);
                 if (errno == EINTR) continue;
-                return fail(
-                    {"wayland: poll", std::string("the Wayland connection, which cannot be waited on (") +
-                                          std::strerror(errno) + ")"});
+                return {"wayland: poll", std::string("the Wayland connection, which cannot be waited on (") +
+                                             std::strerror(errno) + ")"};
             }
             if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-                if (wl_display_read_events(display_) < 0) return fail(connection_lost());
+                if (wl_display_read_events(display_) < 0) return connection_lost();
             } else {
                 wl_display_cancel_read(display_);
             }
@@ -216,7 +250,7 @@ private:
                 std::uint64_t count = 0;
                 [[maybe_unused]] const auto got = read(wake_fd_, &count, sizeof count);
             }
-            if (wl_display_dispatch_pending(display_) < 0) return fail(connection_lost());
+            if (wl_display_dispatch_pending(display_) < 0) return connection_lost();
         }
     }
 
@@ -386,6 +420,7 @@ private:
 
     // The thread's own.
     wl_display* display_ = nullptr;
+    wl_registry* registry_ = nullptr;
     wl_seat* seat_ = nullptr;
     ext_idle_notifier_v1* ext_notifier_ = nullptr;
     org_kde_kwin_idle* kde_idle_ = nullptr;

@@ -225,6 +225,145 @@ TEST_F(Scheduler, SnoozedOncePopupsWaitThroughPauses) {
     }
 }
 
+// A round of several due cards asks the pause tests again before each card
+// after the first: a hold that came while a card was up shows none of the
+// rest, restarts every countdown as a held pass does, and the held cards
+// come one full interval after the hold ends.
+TEST_F(Scheduler, AHoldThatComesDuringARoundStopsItsRemainingCards) {
+    enum Hold { None, FullScreen, Idle, Outside, DoNotDisturb };
+    const struct {
+        const char* name;
+        Hold hold;
+        PassOutcome outcome;
+    } cases[] = {
+        {"nothing comes", None, PassOutcome::Walked},
+        {"a full-screen program", FullScreen, PassOutcome::Paused},
+        {"the user away", Idle, PassOutcome::Paused},
+        {"outside the work hours", Outside, PassOutcome::Paused},
+        {"do-not-disturb", DoNotDisturb, PassOutcome::DoNotDisturb},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_process_tables();
+        shell.clear_stamps();
+        state = make_default_state();
+        state->tracking_path->set(dir / "tracking.json");
+        state->popup_duration->set(1);
+        state->fullscreen_pause->store(true);
+        state->idle_pause->store(true);
+        state->idle_minutes->set(5);
+        idle_seconds = 0;
+        fullscreen = false;
+        for (const char* key : {"a", "b", "c"}) add(key, make_reminder(60));
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        for (int i = 0; i < 59; ++i) s.tick();
+        fullscreen_calls = 0;
+        idle_calls = 0;
+        // The hold comes while the round's first card is up.
+        shell.manual_clock.set_on_sleep([&](MonoTime) {
+            if (shell.times_of("show").size() != 1) return;
+            if (c.hold == FullScreen) fullscreen = true;
+            if (c.hold == Idle) idle_seconds = 300;
+            if (c.hold == Outside) state->outside_active->store(true);
+            if (c.hold == DoNotDisturb && !state->dnd_until->get())
+                state->dnd_until->set(now() + std::chrono::minutes(30));
+        });
+        EXPECT_EQ(s.tick(), c.outcome);
+        shell.manual_clock.set_on_sleep(nullptr);
+        const MonoTime held_at = now();
+
+        const std::size_t shown = c.hold == None ? 3 : 1;
+        EXPECT_EQ(shell.times_of("show").size(), shown);
+        // The pass asked once, then once before each further card; under
+        // do-not-disturb nothing else needs asking.
+        EXPECT_EQ(idle_calls.load(), c.hold == None ? 3 : c.hold == DoNotDisturb ? 1 : 2);
+        const std::string first = shell.prepared_types().at(0);
+        EXPECT_EQ(done_count(first), 1u);  // the card that was up ran its full time
+        if (c.hold == None) continue;
+
+        for (const char* key : {"a", "b", "c"}) {
+            EXPECT_EQ(done_count(key), key == first ? 1u : 0u) << key;
+            EXPECT_EQ(s.last_shown().at(key), held_at) << key;
+        }
+        auto due = next_due().get();
+        ASSERT_TRUE(due.has_value());
+        const std::uint64_t wall = unix_millis(shell.manual_clock.unix_time_now());
+        for (const char* key : {"b", "c"}) {
+            if (c.hold == DoNotDisturb)  // do-not-disturb publishes nothing; the countdown ran out
+                EXPECT_LT(due->at(key).first + due->at(key).second, wall) << key;
+            else
+                EXPECT_EQ(due->at(key), (DueEntry{wall, 60000})) << key;
+        }
+
+        // The hold ends: nothing at once, every card one interval later.
+        fullscreen = false;
+        idle_seconds = 0;
+        state->outside_active->store(false);
+        state->dnd_until->set(std::nullopt);
+        const MonoTime ended = now();
+        EXPECT_EQ(s.tick(), PassOutcome::Walked);
+        EXPECT_EQ(shell.times_of("show").size(), 1u);
+        tick_until_popups(s, 4, 200);
+        ASSERT_GE(shell.prepared_types().size(), 4u);
+        EXPECT_GE(testing::secs_between(ended, shell.times_of("prepare").at(1)), 58);
+    }
+}
+
+// A snoozed reminder whose snooze ran out but which a hold kept back in a
+// round fires at once in the first walk after the hold, as after any pause.
+TEST_F(Scheduler, ASnoozeThatRanOutDuringAHeldRoundFiresAfterTheHold) {
+    state->fullscreen_pause->store(true);
+    add("a", make_reminder(60));
+    add("b", make_reminder(6000));
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    state->snoozed_until->with([&](auto& snoozed) { snoozed["b"] = now() + std::chrono::seconds(60); });
+    shell.manual_clock.set_on_sleep([&](MonoTime) {
+        if (shell.times_of("show").size() == 1) fullscreen = true;
+    });
+    tick_until_popups(s, 1, 100);
+    shell.manual_clock.set_on_sleep(nullptr);
+    EXPECT_EQ(shell.prepared_types(), std::vector<std::string>{"a"});
+    EXPECT_EQ(state->snoozed_until->get().count("b"), 1u);
+
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(s.tick(), PassOutcome::Paused);
+    fullscreen = false;
+    EXPECT_EQ(s.tick(), PassOutcome::Walked);
+    EXPECT_EQ(shell.prepared_types(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(state->snoozed_until->get().empty());
+}
+
+// The snoozed one-time popups after a round are cards of it too: those that a
+// hold keeps back wait, in their order, until reminders run again.
+TEST_F(Scheduler, SnoozedOncePopupsThatAHoldKeepsBackWait) {
+    state->fullscreen_pause->store(true);
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    state->snoozed_once->set({SnoozedOnce{"A", "a", now()}, SnoozedOnce{"B", "b", now()},
+                              SnoozedOnce{"C", "c", now()},
+                              SnoozedOnce{"D", "d", now() + std::chrono::hours(1)}});
+    shell.manual_clock.set_on_sleep([&](MonoTime) {
+        if (shell.times_of("show").size() == 1) fullscreen = true;
+    });
+    EXPECT_EQ(s.tick(), PassOutcome::Paused);
+    shell.manual_clock.set_on_sleep(nullptr);
+    EXPECT_EQ(shell.prepared_types(), std::vector<std::string>{"once"});
+    std::vector<std::string> waiting;
+    for (const auto& entry : state->snoozed_once->get()) waiting.push_back(entry.title);
+    EXPECT_EQ(waiting, (std::vector<std::string>{"B", "C", "D"}));
+
+    EXPECT_EQ(s.tick(), PassOutcome::Paused);
+    fullscreen = false;
+    EXPECT_EQ(s.tick(), PassOutcome::Walked);
+    std::vector<std::string> titles;
+    for (const auto& data : shell.prepared_data()) titles.push_back(data.at("title"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"A", "B", "C"}));
+}
+
 TEST_F(Scheduler, AStopDropsTheDueSnoozedOncePopups) {
     auto s = make_scheduler();
     start();

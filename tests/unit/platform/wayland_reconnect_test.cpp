@@ -1,0 +1,61 @@
+// The pause tests' Wayland connection when the compositor goes away: the
+// answer is "nothing known" meanwhile, and once a compositor listens again
+// the connection is made again, after the back-off, and answers as before.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "fake_compositor.h"
+#include "platform/wayland_session.h"
+#include "temp_folder.h"
+#include "x11_session.h"
+
+namespace wempo::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::optional<bool> fullscreen_answer(platform::NoAnswer& why) {
+    why = {};
+    return platform::compositor_fullscreen_in_front(why);
+}
+
+TEST(WaylandReconnect, ACompositorThatComesBackIsAskedAgain) {
+    TempFolder runtime;
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1), 0);
+    ASSERT_EQ(setenv("WAYLAND_DISPLAY", "wempo-test-0", 1), 0);
+
+    auto compositor = std::make_unique<FakeCompositor>("wempo-test-0", true);
+    ASSERT_TRUE(compositor->ok());
+    platform::NoAnswer why;
+    EXPECT_EQ(fullscreen_answer(why), std::optional<bool>(true)) << why.text;
+
+    compositor.reset();
+    ASSERT_TRUE(wait_until([&] { return !fullscreen_answer(why).has_value(); }, milliseconds(3000)));
+    EXPECT_EQ(why.kind.rfind("wayland: ", 0), 0u) << why.kind;
+
+    // Back, with nothing full screen now: the next try (1 s after the loss)
+    // finds it.
+    const auto back = std::chrono::steady_clock::now();
+    compositor = std::make_unique<FakeCompositor>("wempo-test-0", false);
+    ASSERT_TRUE(compositor->ok());
+    EXPECT_TRUE(
+        wait_until([&] { return fullscreen_answer(why) == std::optional<bool>(false); }, milliseconds(4000)))
+        << why.text;
+    EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::seconds(3));
+
+    // Gone again, and back again full screen.
+    compositor.reset();
+    ASSERT_TRUE(wait_until([&] { return !fullscreen_answer(why).has_value(); }, milliseconds(3000)));
+    compositor = std::make_unique<FakeCompositor>("wempo-test-0", true);
+    ASSERT_TRUE(compositor->ok());
+    EXPECT_TRUE(
+        wait_until([&] { return fullscreen_answer(why) == std::optional<bool>(true); }, milliseconds(4000)))
+        << why.text;
+}
+
+}  // namespace
+}  // namespace wempo::testing
