@@ -2,7 +2,8 @@
 // The reminder card's window under real window managers, which leave it alone: it is an
 // override-redirect window, so no window manager lists it in a task bar, pager or Alt+Tab,
 // focuses, hides or places it. Under openbox: at every show it is a notification, untitled, in
-// the corner of the work area, and shown without taking the focus from the settings window.
+// the corner of the work area, and shown without taking the focus from the settings window; a
+// click gives it the focus.
 // Under KWin, xfwm4 and Mutter with their default settings: a card that comes while another
 // program has the focus and the settings window is open, or minimised, is on screen, above that
 // program, in its corner. Under openbox, KWin, xfwm4, Mutter and sway: a card that comes while
@@ -74,7 +75,7 @@ async function focusProgram(app, command, args, title) {
   return { id: Number(id), stop: () => killGroup(proc, 500) };
 }
 
-test('the card is unmanaged at every show: a notification in its corner, out of Alt+Tab, not taking the focus',
+test('the card is unmanaged at every show: a notification in its corner, out of Alt+Tab, focused only by a click',
      { timeout: 120000 }, async () => {
   const app = await startWempo({ wm: true });
   try {
@@ -102,6 +103,11 @@ test('the card is unmanaged at every show: a notification in its corner, out of 
           await sleep(300);
           assert.equal(await activeWindow(app), Number(main.id), `after Alt+Tab ${i + 1}`);
         }
+      } else {
+        // A click on the card (not on its buttons) gives it the keyboard focus, as on any window.
+        await app.run('xdotool', ['mousemove', String(card.x + 150), String(card.y + 60), 'click', '1']);
+        await waitFor(async () => (await app.run('xdotool', ['getwindowfocus'])).stdout.trim() === card.id,
+                      { timeout: 3000, what: 'the card focused by a click' });
       }
       await waitFor(async () => !(await app.windowGeometry('popup')).mapped, { what: `the card hidden, show ${show}` });
     }

@@ -11,8 +11,8 @@
 // X window keeps its place in that order while it is hidden, and windows made
 // since lie above it. Window managers keep their own windows beneath the
 // window they stack them under, so the card stays above full-screen programs
-// that come or take the focus while it shows. Screen lockers keep themselves
-// above any window raised over them.
+// that come or take the focus while it shows. Screen lockers on X11 raise
+// themselves again over a window that comes above them.
 #include <xcb/xcb.h>
 
 #include <array>

@@ -65,9 +65,20 @@ void WebWindow::raise_notification() {
 bool WebWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // A notification from the moment it exists for the desktop, not only once shown.
-    if (event->type() == QEvent::WinIdChange && notification_ && internalWinId() != 0)
+    if (event->type() == QEvent::WinIdChange && notification_ && internalWinId() != 0) {
         apply_notification_manners();
+        if (windowHandle()) windowHandle()->installEventFilter(this);
+    }
     return handled;
+}
+
+bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Qt gives a window the window manager leaves alone no focus when it is
+    // clicked; the card takes it then, as any window does.
+    if (event->type() == QEvent::MouseButtonPress && watched == windowHandle() &&
+        (windowFlags() & Qt::X11BypassWindowManagerHint) && !isActiveWindow())
+        windowHandle()->requestActivate();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WebWindow::fit_to_work_area(QSize size) {
