@@ -16,7 +16,7 @@ packages=(
   fonttools python3-fonttools python3-brotli
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus chromium minisign openssl util-linux
+  g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus dbus-bin chromium minisign openssl util-linux
   # the window managers the windows are tried under: openbox, and KDE's, Xfce's and GNOME's on X11;
   # KDE's Wayland compositor; a terminal to put in full screen on X11
   openbox kwin-x11 xfwm4 mutter kwin-wayland xterm

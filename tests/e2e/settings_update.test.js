@@ -6,7 +6,9 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
+const { spawn } = require('node:child_process');
 const { startWempo, waitFor } = require('./lib/harness');
 const { startUpdateFixture } = require('./lib/update_fixture');
 const { invoke } = require('./lib/commands');
@@ -429,6 +431,74 @@ test('ended right after the swap: the next plain start watches the new tree, and
     for (const pid of copies) { try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ } }
     if (app) await app.stop();
     fs.rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('ended right after the swap: starts without a display or a private folder, or taken by a running copy, leave the update alone; the next plain start confirms it', { timeout: 240000 }, async () => {
+  const { home, kept } = await installAndEnd();
+  // A cache folder in a folder every user may change: no private folder for the single instance.
+  const shared = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-shared-'));
+  fs.chmodSync(shared, 0o777);
+  const surroundings = [
+    { what: 'no display', env: { DISPLAY: '' }, code: 1, line: /^Wempo needs a display: DISPLAY is not set\./ },
+    { what: 'no private folder', env: { XDG_RUNTIME_DIR: '', XDG_CACHE_HOME: path.join(shared, 'cache') }, code: 101,
+      line: /^error while running the application: no folder of this user's own to check for a running copy in .*other users may change it/ },
+  ];
+  let app;
+  let copies = [];
+  try {
+    for (const s of surroundings) {
+      const failed = await startWempo({ home, waitForPages: false, env: s.env });
+      try {
+        await waitFor(() => failed.proc.exitCode !== null, { timeout: 30000, what: `the start with ${s.what} to end` });
+        assert.equal(failed.proc.exitCode, s.code, `${s.what}: ${failed.output}`);
+        const lines = failed.output.trim().split('\n');
+        assert.equal(lines.length, 1, `${s.what}: ${failed.output}`);
+        assert.match(lines[0], s.line, s.what);
+        // The new version stays in place, still waiting for a copy to show its page.
+        assert.equal(digest(exe()), digest(file('stage-1.1.0/wempo-1.1.0-linux/bin/wempo')), s.what);
+        assert.ok(fs.existsSync(kept), `${s.what}: the old tree is still kept`);
+        assert.equal(fs.readFileSync(marker(), 'utf8'), `${path.basename(kept)}\n`, `${s.what}: still unconfirmed`);
+        assert.deepEqual(treeProcesses(), [], `${s.what}: nothing of it runs`);
+      } finally {
+        await failed.stop();
+      }
+    }
+    // A copy of this user's own already runs (another install of the program): the start hands
+    // over to it, and no part of the new version runs that could be watched.
+    const running = await startWempo({ home, exe: path.resolve(__dirname, '..', '..', 'build', 'bin', 'wempo') });
+    try {
+      const start = spawn(exe(), [], { env: running.env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
+      let output = '';
+      start.stdout.on('data', (d) => { output += d; });
+      start.stderr.on('data', (d) => { output += d; });
+      const code = await new Promise((resolve) => start.on('exit', resolve));
+      assert.equal(code, 0, output);
+      assert.equal(output, '');
+      assert.ok(fs.existsSync(kept), 'handed over: the old tree is still kept');
+      assert.equal(fs.readFileSync(marker(), 'utf8'), `${path.basename(kept)}\n`, 'handed over: still unconfirmed');
+      assert.deepEqual(treeProcesses(), [], 'handed over: nothing of it runs');
+    } finally {
+      await running.stop();
+    }
+    // The next start with a display and a private folder watches the new version, which shows
+    // its page and confirms itself.
+    app = await startWempo({ home, waitForPages: false });
+    const copy = await waitFor(() => childrenOf(app.proc.pid).find((pid) => exeOf(pid) === exe()),
+      { interval: 10, what: 'the watched copy' });
+    copies = [copy];
+    await waitFor(() => app.proc.exitCode !== null, { timeout: 60000, what: 'the watch to end' });
+    assert.equal(app.proc.exitCode, 0);
+    assert.equal(app.output.includes('the new version'), false, app.output);
+    assert.equal(fs.existsSync(kept), false);
+    assert.equal(fs.existsSync(marker()), false, 'confirmed');
+    await treeClean();
+    await nextCopyIs(app, '1.1.0', { stored: false });
+  } finally {
+    for (const pid of copies) { try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ } }
+    if (app) await app.stop();
+    fs.rmSync(home, { recursive: true, force: true });
+    fs.rmSync(shared, { recursive: true, force: true });
   }
 });
 

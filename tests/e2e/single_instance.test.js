@@ -37,8 +37,9 @@ function within(promise, ms) {
 
 // Holds every start at the single-instance check itself: the test takes the
 // lock that guards probe-and-listen, so each start waits for it, until the
-// returned function lets them all go at once.
-function holdAtLock(app) {
+// returned function lets them all go at once. `stopped`: the holder is then stopped, as a start
+// stopped with Ctrl+Z while it holds the lock is.
+function holdAtLock(app, { stopped = false } = {}) {
   const lock = `${SOCKET(app.runtimeDir)}.lock`;
   fs.mkdirSync(app.runtimeDir, { recursive: true, mode: 0o700 });
   if (!fs.existsSync(lock)) fs.writeFileSync(lock, '', { mode: 0o600 });
@@ -53,13 +54,19 @@ function holdAtLock(app) {
   };
   const ready = waitFor(held, { timeout: 10000, what: 'the test to hold the lock' });
   const release = () => killGroup(holder);
-  return ready.then(() => release);
+  return ready.then(() => {
+    if (stopped) process.kill(-holder.pid, 'SIGSTOP');
+    return release;
+  });
 }
 
-// Whether the start waits for the lock (its main thread is blocked in flock).
-function waitsAtLock(child) {
+// Whether the start waits for the lock: it has the lock file open, which it opens only to
+// take the lock, while the test holds it.
+function waitsAtLock(child, lock) {
   try {
-    return fs.readFileSync(`/proc/${child.pid}/wchan`, 'utf8').trim() === 'locks_lock_inode_wait';
+    return fs.readdirSync(`/proc/${child.pid}/fd`).some((fd) => {
+      try { return fs.readlinkSync(`/proc/${child.pid}/fd/${fd}`) === lock; } catch (_) { return false; }
+    });
   } catch (_) {
     return false;
   }
@@ -69,7 +76,8 @@ function waitsAtLock(child) {
 // the X server fails connections asked for a dozen at once.
 async function startWaiting(app) {
   const child = start(app);
-  await waitFor(() => waitsAtLock(child) || child.exitCode !== null, { timeout: 30000, what: 'a start to wait' });
+  await waitFor(() => waitsAtLock(child, `${SOCKET(app.runtimeDir)}.lock`) || child.exitCode !== null,
+                { timeout: 30000, what: 'a start to wait' });
   return child;
 }
 
@@ -99,7 +107,7 @@ test('a dozen simultaneous starts leave exactly one copy; the others hand over a
           for (let i = 0; i < 12; i += 1) round.push(await startWaiting(app));
           mine.push(...round);
         }
-        if (r === 1) await waitFor(() => waitsAtLock(app.proc), { timeout: 30000, what: 'the last start to wait' });
+        if (r === 1) await waitFor(() => waitsAtLock(app.proc, `${SOCKET(app.runtimeDir)}.lock`), { timeout: 30000, what: 'the last start to wait' });
         release();
         const running = () => round.filter((c) => c.exitCode === null && c.signalCode === null);
         await app.waitFor(() => running().length <= 1, { timeout: 60000, what: `round ${r}: all but one start to end` });
@@ -225,5 +233,27 @@ test('a listener of another user in the private folder gets nothing, and the sta
       if (listener) killGroup(listener);
       await app.stop();
       fs.rmSync(shared, { recursive: true, force: true });
+    }
+  });
+
+test('a start that another start keeps waiting at the lock gives up after 10 s with one line and code 101',
+  { timeout: 90000 }, async () => {
+    // The other start holds the lock and is stopped there, as with Ctrl+Z.
+    let release = null;
+    const app = await startWempo({
+      waitForPages: false,
+      prepare: async (a) => { release = await holdAtLock(a, { stopped: true }); },
+    });
+    try {
+      const end = await within(app.exited, 40000);
+      assert.ok(end, `the start ended by itself: ${app.output}`);
+      assert.equal(end.code, 101, app.output);
+      const lines = app.output.trim().split('\n');
+      assert.equal(lines.length, 1, app.output);
+      assert.match(lines[0], /cannot check for a running copy: another start of the program has held the lock \S+\.sock\.lock for 10 s/);
+      assert.equal(fs.existsSync(SOCKET(app.runtimeDir)), false, 'it never listened');
+    } finally {
+      if (release) release();
+      await app.stop();
     }
   });

@@ -12,6 +12,9 @@ const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
 const { pausedNow, waitForPause } = require('./lib/pauses');
 const { startInhibitor, INHIBIT_IDLE, INHIBIT_LOGOUT } = require('./lib/inhibitors');
 const { startMutter } = require('./lib/mutter');
+const { startBusMonitor } = require('./lib/bus_monitor');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const FOOT = 'wempo-test-foot';
 
@@ -111,14 +114,58 @@ test('on a Wayland desktop a program that keeps the session from going idle paus
   }
 });
 
+test('on the session bus nothing is asked while nothing changes, and a service that leaves and comes back is followed',
+     { timeout: 150000 }, async () => {
+  let gnome = null;
+  let kde = null;
+  let monitor = null;
+  const app = await startUnderSway({ fullscreen_pause: true }, {
+    prepare: async (a) => {
+      monitor = await startBusMonitor(a.busAddress);
+      gnome = await startInhibitor(a.busAddress, 'gnome');
+      kde = await startInhibitor(a.busAddress, 'kde');
+    },
+  });
+  try {
+    assert.equal(await pausedNow(app, 'water'), false, 'nothing inhibited');
+    // Half a minute in which nothing changes: the services told everything already.
+    const before = monitor.calls.length;
+    await sleep(30000);
+    const asked = monitor.calls.slice(before);
+    assert.ok(asked.length <= 2, `${asked.length} calls in 30 s: ${asked.map((c) => c.member).join(' ')}`);
+
+    // GNOME's service leaves: KDE's answers.
+    await gnome.stop();
+    kde.set(INHIBIT_IDLE);
+    await waitForPause(app, 'water', true, { what: 'the pause from KDE\'s service with GNOME\'s gone' });
+    // GNOME's comes back (a new process): asked again, and its answer counts before KDE's.
+    gnome = await startInhibitor(app.busAddress, 'gnome');
+    await waitForPause(app, 'water', false, { what: 'running: GNOME\'s service back, nothing inhibited there' });
+    gnome.set(INHIBIT_IDLE);
+    await waitForPause(app, 'water', true, { what: 'the pause from GNOME\'s service once it is back' });
+    gnome.set(0);
+    await waitForPause(app, 'water', false, { what: 'running once GNOME\'s inhibitor went' });
+    assert.deepEqual(gnome.calls, [['IsInhibited', 8], ['IsInhibited', 8], ['IsInhibited', 8]],
+                     'asked when it came, then once per inhibitor added or removed');
+    assertNoPauseTestLines(app);
+  } finally {
+    await app.stop();
+    if (monitor) await monitor.stop();
+    if (gnome) await gnome.stop();
+    if (kde) await kde.stop();
+  }
+});
+
 test('under GNOME\'s compositor (Mutter, headless) the pauses come from the session bus: the inhibitor and Mutter\'s idle monitor',
      { timeout: 150000 }, async () => {
   let mutter = null;
   let inhibitor = null;
+  let monitor = null;
   const app = await startWempo({
     files: { 'settings.json': settingsFile({ on: ['water'], fields: {
       ...USUAL_FIELDS, fullscreen_pause: true, idle_pause: true, idle_minutes: 1 } }) },
     prepare: async (a) => {
+      monitor = await startBusMonitor(a.busAddress);
       mutter = await startMutter(a.busAddress);
       inhibitor = await startInhibitor(a.busAddress, 'gnome');
       Object.assign(a.env, mutter.env, { XDG_SESSION_TYPE: 'wayland', XDG_CURRENT_DESKTOP: 'GNOME' });
@@ -141,12 +188,18 @@ test('under GNOME\'s compositor (Mutter, headless) the pauses come from the sess
     await waitForPause(app, 'water', true, { timeout: 90000, what: 'the away pause' });
     assert.ok(Date.now() - started >= 55000, `the away pause held after ${Date.now() - started} ms`);
     assert.ok(await mutter.idletime() >= 60000);
+    // Told by Mutter's watches, not asked each pass: one idle watch, and once
+    // it fired the user-active watch and one reading of the idle time.
+    const asked = monitor.calls.filter((c) => c.destination === 'org.gnome.Mutter.IdleMonitor' &&
+                                              c.sender !== mutter.ownName()).map((c) => c.member);
+    assert.deepEqual(asked.sort(), ['AddIdleWatch', 'AddUserActiveWatch', 'GetIdletime'], JSON.stringify(asked));
     await mutter.resetIdletime();
     await waitForPause(app, 'water', false, { timeout: 10000, what: 'running after input' });
     // Mutter offers neither a window list nor an idle protocol; the bus answered both, so nothing is told.
     assertNoPauseTestLines(app);
   } finally {
     await app.stop();
+    if (monitor) await monitor.stop();
     if (inhibitor) await inhibitor.stop();
     if (mutter) await mutter.stop();
   }

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "shell/chromium_flags.h"
-#include "shell/display_choice.h"
 
 #ifndef _WIN32
 #include <X11/Xlib.h>
@@ -36,14 +35,25 @@ bool x_server_reachable() {
 
 }  // namespace
 
-EnvironmentChoices prepare_environment() {
-    EnvironmentChoices choices;
-#ifndef _WIN32
-    const DisplayChoice display = choose_display(
+DisplayChoice find_display() {
+#ifdef _WIN32
+    return {};
+#else
+    return choose_display(
         {env("WEMPO_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"), env("QT_QPA_PLATFORM")},
         x_server_reachable);
+#endif
+}
+
+EnvironmentChoices prepare_environment() { return prepare_environment(find_display()); }
+
+EnvironmentChoices prepare_environment(const DisplayChoice& display) {
+    EnvironmentChoices choices;
+#ifndef _WIN32
     set_env("QT_QPA_PLATFORM", display.qt_platform);
     choices.missing_display = display.missing;
+#else
+    (void)display;
 #endif
     set_env("QTWEBENGINE_CHROMIUM_FLAGS", merge_chromium_flags(env("QTWEBENGINE_CHROMIUM_FLAGS")));
     // Two small pages draw fine without OpenGL. The software scene graph, and

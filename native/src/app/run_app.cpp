@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "app/context_thread.h"
 #include "app/environment.h"
 #include "app/startup_notices.h"
@@ -20,6 +24,7 @@
 #include "shell/qt/asset_scheme.h"
 #include "shell/qt/asset_source.h"
 #include "shell/qt/qt_shell.h"
+#include "shell/qt/single_instance.h"
 #include "updater/relaunch_watch.h"
 #include "updater/start_watch.h"
 
@@ -68,19 +73,37 @@ int run_app(int argc, char** argv) {
     // Where this program was started from, read once: an update later swaps
     // another program in at this path and moves this one's file away.
     const std::filesystem::path executable = platform::running_executable();
-#ifndef _WIN32
-    // A tree swapped in and not yet confirmed: this start watches the copy
-    // that runs, whoever made it.
-    if (const updater::StartCheck check = updater::check_start(executable); check.watch)
-        return updater::watch_this_start(check, executable, std::vector<std::string>(argv + 1, argv + argc),
-                                         updater::kNewCopyTimeLimit, platform::start_detached);
-#endif
-    const EnvironmentChoices choices = prepare_environment();
-    quiet_startup_notices(choices.x11_gl_turned_off);
-    if (!choices.missing_display.empty()) {
-        std::fprintf(stderr, "%s\n", choices.missing_display.c_str());
+    // A start that lacks what it needs around it ends before it looks for an
+    // update to watch: an update's first start without a display must not
+    // count against the new version, which would fail no differently from
+    // the old one.
+    const DisplayChoice display = find_display();
+    if (!display.missing.empty()) {
+        std::fprintf(stderr, "%s\n", display.missing.c_str());
         return 1;
     }
+#ifndef _WIN32
+    // A tree swapped in and not yet confirmed: this start watches the copy
+    // that runs, whoever made it; once the single instance has what it needs.
+    if (const updater::StartCheck check = updater::check_start(executable); check.watch) {
+        bool copy_runs = false;
+        const std::string missing = check_single_instance(app_identity().identifier, copy_runs);
+        if (!missing.empty()) {
+            close(check.lock);
+            std::fprintf(stderr, "error while running the application: %s\n", missing.c_str());
+            return 101;
+        }
+        if (!copy_runs)
+            return updater::watch_this_start(check, executable,
+                                             std::vector<std::string>(argv + 1, argv + argc),
+                                             updater::kNewCopyTimeLimit, platform::start_detached);
+        // A running copy takes this start, so no part of the new version
+        // shows: nothing to watch. The next start looks again.
+        close(check.lock);
+    }
+#endif
+    const EnvironmentChoices choices = prepare_environment(display);
+    quiet_startup_notices(choices.x11_gl_turned_off);
     std::vector<std::string> arguments(argv, argv + argc);
 
     // The scheme must be known before the application object exists.

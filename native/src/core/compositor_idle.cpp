@@ -39,6 +39,17 @@ void CompositorIdle::resumed(std::uint64_t generation) {
     idle_ = false;
 }
 
+void CompositorIdle::measured(std::uint64_t generation, std::uint64_t idle_ms, MonoTime at) {
+    if (generation != generation_ || arm_due_ || !idle_) return;
+    if (idle_ms < armed_timeout_ms_) {
+        idle_ = false;
+        return;
+    }
+    // As if it had idled when the idle time reached the timeout.
+    idled_at_ = at - Millis(static_cast<Millis::rep>(std::min<std::uint64_t>(
+                         idle_ms - armed_timeout_ms_, std::numeric_limits<std::uint32_t>::max())));
+}
+
 void CompositorIdle::lost() {
     idle_ = false;
     arm_due_ = wanted_timeout_ms_ != 0;

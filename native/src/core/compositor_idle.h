@@ -34,6 +34,11 @@ public:
     // current one are dropped.
     void idled(std::uint64_t generation, MonoTime at);
     void resumed(std::uint64_t generation);
+    // The idle time as read at `at` once the notification `generation` idled
+    // (a service that tells it on request, GNOME's idle monitor): exact from
+    // then on, which matters when the user was long gone before the
+    // notification was made. Below the timeout the user is back already.
+    void measured(std::uint64_t generation, std::uint64_t idle_ms, MonoTime at);
     // The notification is gone (the connection dropped): nothing is known.
     void lost();
 

@@ -53,12 +53,14 @@ void write_json_atomic(const fs::path& target, std::string_view contents, FlushM
                               std::to_string(kDataFileSizeLimit) + " that are read back at start");
         return;
     }
-    std::error_code ec;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    // A failed folder creation shows up as a failed write below. A data file
-    // that is a link (to a dotfiles folder, say) stays one; the folder of the
-    // file it leads to is not made.
-    std::error_code error = write_file_durably(target, contents, flush == FlushMode::ToDisk);
+    const bool to_disk = flush == FlushMode::ToDisk;
+    // The first save makes the data folder (and the configuration folder above
+    // it, on a new account): flushed too, or a power cut could lose the folder
+    // with the file. A failed folder creation shows up as a failed write
+    // below. A data file that is a link (to a dotfiles folder, say) stays
+    // one; the folder of the file it leads to is not made.
+    if (target.has_parent_path()) make_folders(target.parent_path(), to_disk);
+    std::error_code error = write_file_durably(target, contents, to_disk);
     note_save(target, error ? error.message() : std::string());
 }
 

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <vector>
 #endif
 
 namespace wempo {
@@ -115,6 +116,12 @@ std::error_code write_file_durably(const fs::path& path, std::string_view conten
     return {};
 }
 
+std::error_code make_folders(const fs::path& folder, bool) {
+    std::error_code error;
+    if (!folder.empty()) fs::create_directories(folder, error);
+    return error;
+}
+
 #else
 
 namespace {
@@ -162,8 +169,9 @@ std::error_code write_twin(const fs::path& twin, std::string_view contents, bool
         ::open(twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode != nullptr ? 0600 : 0666);
     if (fd < 0) return errno_code();
     std::error_code error = write_all(fd, contents);
-    if (!error && flush && call_flush(fd) != 0) error = errno_code();
+    // The mode before the flush, so the flush carries it with the data.
     if (!error && mode != nullptr && ::fchmod(fd, *mode) != 0) error = errno_code();
+    if (!error && flush && call_flush(fd) != 0) error = errno_code();
     if (::close(fd) != 0 && !error) error = errno_code();
     return error;
 }
@@ -180,6 +188,34 @@ std::error_code flush_folder(const fs::path& folder) {
     std::error_code error = flush_descriptor(fd);
     ::close(fd);
     return error;
+}
+
+std::error_code make_folders(const fs::path& folder, bool flush) {
+    // The missing folders, from the deepest up.
+    std::vector<fs::path> missing;
+    fs::path at = folder.has_filename() ? folder : folder.parent_path();
+    while (!at.empty()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::not_a_directory);
+            break;
+        }
+        if (errno != ENOENT) return errno_code();
+        missing.push_back(at);
+        const fs::path up = at.parent_path();
+        if (up == at) break;
+        at = up;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0) {
+            // Made by someone else meanwhile: theirs to flush.
+            if (errno == EEXIST) continue;
+            return errno_code();
+        }
+        // The new folder's entry lives in the folder above it.
+        if (flush) flush_folder(it->parent_path());
+    }
+    return {};
 }
 
 std::error_code write_file_durably(const fs::path& path, std::string_view contents, bool flush) {

@@ -16,9 +16,10 @@ namespace wempo {
 //   folder is gone, is an error (no folder is made for it);
 // - write "<end>.tmp" beside that end, created owner-only (a twin left by an
 //   earlier failure goes first);
-// - with `flush`, force it to stable storage;
 // - give it the mode of the file it replaces (a new file keeps what the umask
-//   gives, since the twin is then created as any new file is);
+//   gives, since the twin is then created as any new file is), so that the
+//   flush below carries the mode too;
+// - with `flush`, force it to stable storage;
 // - rename it over the end and, with `flush`, flush the end's folder too
 //   (a failure of that last flush is not an error: the new content is in
 //   place).
@@ -27,6 +28,13 @@ namespace wempo {
 // the twin is renamed with write-through instead of a folder flush, and the
 // file keeps what its folder gives.
 std::error_code write_file_durably(const std::filesystem::path& path, std::string_view contents, bool flush);
+
+// Makes `folder` and the folders above it that are missing; one that is there
+// already is fine. With `flush`, the folder that holds each folder made is
+// flushed once it is made (a failure of that flush is not an error), so that
+// a file written into the new folder and flushed is not lost with the folder
+// to a power cut. The system's error. On Windows no folder is flushed.
+std::error_code make_folders(const std::filesystem::path& folder, bool flush);
 
 // Writes all of `data` to the open file `fd`, however many writes the system
 // takes for it; the system's error, or no_space_on_device for a write that

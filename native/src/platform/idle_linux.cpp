@@ -46,7 +46,7 @@ std::optional<std::uint64_t> x11_idle_millis() {
 std::optional<std::uint64_t> wayland_idle_seconds(std::uint64_t away_limit_seconds) {
     std::vector<NoAnswer> why(1);
     if (auto seconds = compositor_idle_seconds(away_limit_seconds, why.front())) return seconds;
-    if (auto millis = session_bus_idle_millis(why)) return *millis / 1000u;
+    if (auto seconds = session_bus_idle_seconds(away_limit_seconds, why)) return seconds;
     report_no_answers(why, "idle: ", "idle test: no idle time from ", "; idle time counts as 0");
     return std::nullopt;
 }

@@ -11,8 +11,10 @@
 namespace wempo::platform {
 
 // GNOME's session manager (IsInhibited with the idle flag), else KDE's power
-// management (HasInhibit); none when neither answers, with why appended to
-// `why`. Both together wait about a second at most.
+// management (HasInhibit), as last told: each is asked when it appears on the
+// bus and again only when it says that something changed. None when neither
+// answers, with why appended to `why`. Only the first question waits, about a
+// second at most, for the first answers.
 std::optional<bool> session_bus_idle_inhibited(std::vector<NoAnswer>& why);
 
 }  // namespace wempo::platform

@@ -8,8 +8,6 @@
 namespace wempo {
 namespace {
 
-Identity make_identity() { return {"Wempo", WEMPO_VERSION_TEXT, "com.drovane.app"}; }
-
 // The endpoint and the counterpart of the key that signs the releases come
 // from the build settings (minisign public key file, Base64 as a whole).
 UpdaterSettings make_updater_settings() {
@@ -17,6 +15,8 @@ UpdaterSettings make_updater_settings() {
 }
 
 }  // namespace
+
+Identity app_identity() { return {"Wempo", WEMPO_VERSION_TEXT, "com.drovane.app"}; }
 
 std::string app_origin() { return std::string(kAppScheme) + "://" + kAppHost; }
 
@@ -70,7 +70,7 @@ WindowConfig popup_window_config() {
 AppContext build_app_context(AssetTable assets) {
     AppContext ctx;
     Configuration& c = ctx.config;
-    c.identity = make_identity();
+    c.identity = app_identity();
     c.windows = {main_window_config(), popup_window_config()};
     c.security_policy = security_policy_text();
     c.updater = make_updater_settings();

@@ -16,6 +16,10 @@ struct Identity {
     std::string identifier;
 };
 
+// The program's name, version and identifier, as the context carries them;
+// known before the context is built.
+Identity app_identity();
+
 struct WindowConfig {
     std::string label;
     std::string page;  // below the application's own origin

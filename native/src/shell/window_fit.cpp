@@ -18,36 +18,31 @@ WindowPlace fit_window(const WorkArea& area, const FrameMargins& frame, int widt
     WindowPlace place;
     if (width <= 0 || height <= 0) return place;
     if (width + frame_width <= area.width && height + frame_height <= area.height) {
-        // Where the window has always gone: its own centre on the area's
-        // centre (as a rectangle's centre pixel is counted), with the frame
-        // kept inside when it would reach past an edge.
         place.width = width;
         place.height = height;
-        const int centre_x = area.x + (area.width - 1) / 2;
-        const int centre_y = area.y + (area.height - 1) / 2;
-        place.x = std::clamp(centre_x - width / 2, area.x, area.x + area.width - width - frame_width);
-        place.y = std::clamp(centre_y - height / 2, area.y, area.y + area.height - height - frame_height);
-        return place;
-    }
-    const double room_width = std::max(area.width - frame_width, 1);
-    const double room_height = std::max(area.height - frame_height, 1);
-    const double scale = std::min(room_width / width, room_height / height);
-    if (scale < kLowestZoom) {
-        // The page at its smallest, whole.
-        place.width = static_cast<int>(std::ceil(width * kLowestZoom));
-        place.height = static_cast<int>(std::ceil(height * kLowestZoom));
-        place.zoom = kLowestZoom;
     } else {
-        // A side that the room sets exactly must not lose a pixel to rounding.
-        place.width = std::max(static_cast<int>(std::floor(width * scale + 1e-9)), 1);
-        place.height = std::max(static_cast<int>(std::floor(height * scale + 1e-9)), 1);
-        // The page is laid out in at least its own size: the zoom of the side
-        // that was cut the most.
-        place.zoom =
-            std::min(static_cast<double>(place.width) / width, static_cast<double>(place.height) / height);
+        const double room_width = std::max(area.width - frame_width, 1);
+        const double room_height = std::max(area.height - frame_height, 1);
+        const double scale = std::min(room_width / width, room_height / height);
+        if (scale < kLowestZoom) {
+            // The page at its smallest, whole.
+            place.width = static_cast<int>(std::ceil(width * kLowestZoom));
+            place.height = static_cast<int>(std::ceil(height * kLowestZoom));
+            place.zoom = kLowestZoom;
+        } else {
+            // A side that the room sets exactly must not lose a pixel to rounding.
+            place.width = std::max(static_cast<int>(std::floor(width * scale + 1e-9)), 1);
+            place.height = std::max(static_cast<int>(std::floor(height * scale + 1e-9)), 1);
+            // The page is laid out in at least its own size: the zoom of the side
+            // that was cut the most.
+            place.zoom = std::min(static_cast<double>(place.width) / width,
+                                  static_cast<double>(place.height) / height);
+        }
     }
-    // Centred with its frame; at the area's top-left when even the smallest
-    // page is larger, so that the title bar stays reachable.
+    // The frame, not the window inside it, centred: a tall title bar would
+    // otherwise push the window below the middle. At the area's top-left
+    // when even the smallest page is larger, so that the title bar stays
+    // reachable.
     place.x = area.x + std::max((area.width - place.width - frame_width) / 2, 0);
     place.y = area.y + std::max((area.height - place.height - frame_height) / 2, 0);
     return place;

@@ -35,9 +35,9 @@ struct WindowPlace {
 // The page cannot be drawn smaller than this (the web engine's lowest zoom).
 inline constexpr double kLowestZoom = 0.25;
 
-// The window of `width` x `height` centred in `area`. When it fits there with
-// its frame, that size at zoom 1; otherwise the largest size of that shape
-// that fits, centred with its frame inside the area.
+// The window of `width` x `height` with its frame centred in `area`, at that
+// size and zoom 1 when it fits there with its frame; otherwise the largest
+// size of that shape that fits.
 WindowPlace fit_window(const WorkArea& area, const FrameMargins& frame, int width, int height);
 
 // Whether the window at (x, y) of that size, with its frame, lies inside `area`.

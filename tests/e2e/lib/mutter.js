@@ -21,6 +21,8 @@ async function startMutter(busAddress) {
   for (const k of ['WAYLAND_DISPLAY', 'DISPLAY']) delete env[k];
   const bus = dbus.sessionBus({ busAddress });
   const monitor = async () => (await bus.getProxyObject(MONITOR[0], MONITOR[1])).getInterface(MONITOR[2]);
+  // The test's own connection, which asks Mutter too.
+  mutter.ownName = () => bus.name;
   // Milliseconds since the last input, as Mutter counts them.
   mutter.idletime = async () => Number(await (await monitor()).GetIdletime());
   mutter.resetIdletime = async () => (await monitor()).ResetIdletime();

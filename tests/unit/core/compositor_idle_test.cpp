@@ -29,17 +29,21 @@ TEST(CompositorIdle, TheLimitAsTheProtocolsTimeout) {
 
 // One step of what the scheduler and the compositor do, and what follows.
 struct Step {
-    enum Op { Want, Arm, Idled, Resumed, Lost, Seconds } op;
+    enum Op { Want, Arm, Idled, Resumed, Measured, Lost, Seconds } op;
     std::uint64_t value =
-        0;  // Want: the limit; Idled/Resumed: which notification (0 the current, 1 the one before)
-    std::int64_t at_ms = 0;    // Idled and Seconds: the time
-    std::uint64_t expect = 0;  // Want: 1 when a notification must be made; Seconds: the idle seconds
+        0;  // Want: the limit; Idled/Resumed/Measured: which notification (0 the current, 1 the one before)
+    std::int64_t at_ms = 0;    // Idled, Measured and Seconds: the time
+    std::uint64_t expect = 0;  // Want: 1 when a notification must be made; Seconds: the idle seconds;
+                               // Measured: the idle milliseconds read
 };
 
 Step want(std::uint64_t limit, bool arm) { return {Step::Want, limit, 0, arm ? 1u : 0u}; }
 Step arm() { return {Step::Arm}; }
 Step idled(std::int64_t at_ms, std::uint64_t back = 0) { return {Step::Idled, back, at_ms}; }
 Step resumed(std::uint64_t back = 0) { return {Step::Resumed, back}; }
+Step measured(std::int64_t at_ms, std::uint64_t idle_ms, std::uint64_t back = 0) {
+    return {Step::Measured, back, at_ms, idle_ms};
+}
 Step lost() { return {Step::Lost}; }
 Step seconds(std::int64_t at_ms, std::uint64_t s) { return {Step::Seconds, 0, at_ms, s}; }
 
@@ -76,6 +80,14 @@ TEST(CompositorIdle, IdledResumedAndLimitChanges) {
          {want(300, true), arm(), idled(300000), lost(), seconds(400000, 0), idled(400000),
           seconds(400000, 0)}},
         {"limit 0 arms a one-second notification", {want(0, true), arm(), idled(1000), seconds(3500, 3)}},
+        {"the idle time read once it idled is exact from then on",
+         {want(60, true), arm(), idled(0), measured(100, 3600000), seconds(100, 3600), seconds(1100, 3601),
+          resumed(), seconds(1200, 0)}},
+        {"read below the timeout: the user is back",
+         {want(60, true), arm(), idled(60000), measured(60500, 200), seconds(60500, 0)}},
+        {"a reading before it idled, or of an old notification, counts for nothing",
+         {want(60, true), arm(), measured(0, 90000), seconds(0, 0), want(120, true), arm(), idled(120000),
+          measured(120000, 500000, 1), seconds(120000, 120)}},
     };
     for (const auto& c : cases) {
         CompositorIdle idle;
@@ -101,6 +113,9 @@ TEST(CompositorIdle, IdledResumedAndLimitChanges) {
                     break;
                 case Step::Resumed:
                     idle.resumed(generation());
+                    break;
+                case Step::Measured:
+                    idle.measured(generation(), s.expect, origin + milliseconds(s.at_ms));
                     break;
                 case Step::Lost:
                     idle.lost();

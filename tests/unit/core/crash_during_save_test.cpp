@@ -165,6 +165,57 @@ TEST(CrashDuringSave, TheTemporaryFileIsFlushedBeforeTheRenameAndTheFolderAfterI
     EXPECT_TRUE(flushed.empty());
 }
 
+// What each flush reached, by path only.
+std::vector<std::filesystem::path> flushed_paths;
+
+int path_recording_flush(int fd) {
+    std::error_code ec;
+    flushed_paths.push_back(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec));
+    return fsync(fd);
+}
+
+// A first save makes the data folder, and on a new account the configuration
+// folder above it: each new folder's entry is flushed in the folder that holds
+// it, before the file is written into it. The seam sees which folders and files
+// are flushed and in what order; whether the disk keeps them is the system's.
+TEST(CrashDuringSave, EveryFolderTheSaveMakesIsFlushedInTheFolderAboveIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> present;  // folders under the home that exist before the save
+        std::vector<std::string> flushed;  // under the home; "twin" for settings.json.tmp
+    };
+    const Case cases[] = {
+        {"the data folder is there", {".config", ".config/Wempo"}, {"twin", ".config/Wempo"}},
+        {"the first save makes the data folder", {".config"}, {".config", "twin", ".config/Wempo"}},
+        {"a new account: the configuration folder too", {}, {"", ".config", "twin", ".config/Wempo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder tmp;
+        const std::filesystem::path home = std::filesystem::canonical(tmp.path());
+        for (const std::string& f : c.present) std::filesystem::create_directory(home / f);
+        const std::filesystem::path target = home / ".config" / "Wempo" / "settings.json";
+        std::vector<std::filesystem::path> expected;
+        for (const std::string& f : c.flushed)
+            expected.push_back(f == "twin" ? temporary_twin(target) : f.empty() ? home : home / f);
+        flushed_paths.clear();
+        set_flush_call(path_recording_flush);
+        write_json_atomic(target, "{}");
+        set_flush_call(nullptr);
+        EXPECT_EQ(flushed_paths, expected);
+        EXPECT_EQ(testing::read_bytes(target), "{}");
+    }
+    // Without flushing, the folders are made all the same.
+    testing::TempFolder tmp;
+    const std::filesystem::path target = tmp.path() / "a" / "b" / "settings.json";
+    flushed_paths.clear();
+    set_flush_call(path_recording_flush);
+    write_json_atomic(target, "{}", FlushMode::None);
+    set_flush_call(nullptr);
+    EXPECT_TRUE(flushed_paths.empty());
+    EXPECT_EQ(testing::read_bytes(target), "{}");
+}
+
 // The mode of each file flushed, at the moment of its flush.
 std::vector<mode_t> modes_at_flush;
 
@@ -174,37 +225,39 @@ int mode_recording_flush(int fd) {
     return fsync(fd);
 }
 
-// A private file's next content is never readable by others, not even while
-// it is written: the twin is owner-only until it is complete, and only then
-// takes the file's mode. A new file is made as any new file is.
-TEST(CrashDuringSave, TheTwinIsOwnerOnlyWhileItIsWrittenWhenItReplacesAFile) {
+// The twin takes the mode of the file it replaces before it is flushed, so
+// the flush carries the mode with the data and a power cut cannot leave the
+// new content under another mode. A new file is made as any new file is. (The
+// seam shows the mode at the flush; that the twin is owner-only while it is
+// written, before the flush, it cannot show.)
+TEST(CrashDuringSave, TheTwinHasTheFilesModeWhenItIsFlushed) {
     struct Case {
         const char* name;
-        bool exists;
-        mode_t at_flush;
-        mode_t after;
+        mode_t before;  // 0: no file yet
+        mode_t mode;    // at the flush, and after the save
     };
     const Case cases[] = {
-        {"replacing a file the group may read", true, 0600, 0640},
-        {"a new file", false, 0644, 0644},
+        {"replacing a file the group may read", 0640, 0640},
+        {"replacing a file only others may read", 0604, 0604},
+        {"a new file", 0, 0644},
     };
     const mode_t umask_before = ::umask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempFolder tmp;
         const std::filesystem::path target = tmp.path() / "settings.json";
-        if (c.exists) {
+        if (c.before != 0) {
             testing::write_bytes(target, "old");
-            ::chmod(target.c_str(), 0640);
+            ::chmod(target.c_str(), c.before);
         }
         modes_at_flush.clear();
         set_flush_call(mode_recording_flush);
         write_json_atomic(target, "new");
         set_flush_call(nullptr);
-        EXPECT_EQ(modes_at_flush, std::vector<mode_t>{c.at_flush});
+        EXPECT_EQ(modes_at_flush, std::vector<mode_t>{c.mode});
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
     }
     ::umask(umask_before);
 }

@@ -2,12 +2,18 @@
 
 #include <dbus/dbus.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <new>
 
 #include "x11_session.h"
 
@@ -15,38 +21,220 @@ namespace wempo::testing {
 
 namespace {
 
-void answer(DBusConnection* c, DBusMessage* message, const BusAnswer& a) {
-    if (a.delay_ms > 0) usleep(static_cast<useconds_t>(a.delay_ms) * 1000);
-    DBusMessage* reply = dbus_message_new_method_return(message);
-    switch (a.kind) {
-        case BusAnswer::Uint64: {
-            dbus_uint64_t v = a.value;
-            dbus_message_append_args(reply, DBUS_TYPE_UINT64, &v, DBUS_TYPE_INVALID);
-            break;
+using Clock = std::chrono::steady_clock;
+
+struct Watch {
+    std::uint64_t interval_ms;  // 0 for a user-active watch
+    std::string maker;
+    bool fired = false;
+};
+
+// The services of one FakeBusService, in its child process.
+class Served {
+public:
+    Served(DBusConnection* c, const std::vector<BusAnswer>& answers, std::atomic<int>* calls)
+        : c_(c), answers_(answers), calls_(calls) {
+        const auto now = Clock::now();
+        for (const BusAnswer& a : answers) {
+            values_.push_back(a.value);
+            idle_since_.push_back(now - std::chrono::milliseconds(a.value));
         }
-        case BusAnswer::Uint32: {
-            dbus_uint32_t v = static_cast<dbus_uint32_t>(a.value);
-            dbus_message_append_args(reply, DBUS_TYPE_UINT32, &v, DBUS_TYPE_INVALID);
-            break;
+    }
+
+    void run(int control) {
+        int fd = -1;
+        dbus_connection_get_unix_fd(c_, &fd);
+        for (;;) {
+            if (!dbus_connection_read_write(c_, 0)) return;
+            while (DBusMessage* message = dbus_connection_pop_message(c_)) {
+                handle(message);
+                dbus_message_unref(message);
+            }
+            fire_due_idle_watches();
+            pollfd fds[2] = {{fd, POLLIN, 0}, {control, POLLIN, 0}};
+            if (poll(fds, 2, next_idle_watch_ms()) < 0) return;
+            if (fds[1].revents & (POLLIN | POLLHUP)) {
+                char what = 0;
+                std::uint64_t value = 0;
+                if (read(control, &what, 1) != 1 || read(control, &value, sizeof value) != sizeof value)
+                    return;
+                if (what == 's') set(value);
+                if (what == 'i') input();
+            }
         }
-        case BusAnswer::Boolean: {
+    }
+
+private:
+    std::uint64_t idle_ms(std::size_t i) const {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - idle_since_[i]).count());
+    }
+
+    void reply(DBusMessage* message, const BusAnswer& a, int type = DBUS_TYPE_INVALID,
+               std::uint64_t value = 0) {
+        if (a.delay_ms > 0) usleep(static_cast<useconds_t>(a.delay_ms) * 1000);
+        DBusMessage* r = dbus_message_new_method_return(message);
+        if (type == DBUS_TYPE_UINT64) {
+            dbus_uint64_t v = value;
+            dbus_message_append_args(r, DBUS_TYPE_UINT64, &v, DBUS_TYPE_INVALID);
+        } else if (type == DBUS_TYPE_UINT32) {
+            dbus_uint32_t v = static_cast<dbus_uint32_t>(value);
+            dbus_message_append_args(r, DBUS_TYPE_UINT32, &v, DBUS_TYPE_INVALID);
+        } else if (type == DBUS_TYPE_BOOLEAN) {
+            dbus_bool_t v = value != 0;
+            dbus_message_append_args(r, DBUS_TYPE_BOOLEAN, &v, DBUS_TYPE_INVALID);
+        }
+        send(r);
+    }
+
+    void send(DBusMessage* message) {
+        dbus_connection_send(c_, message, nullptr);
+        dbus_connection_flush(c_);
+        dbus_message_unref(message);
+    }
+
+    void signal(const BusAnswer& a, const char* member, int type, const void* value,
+                const char* destination = nullptr) {
+        DBusMessage* s = dbus_message_new_signal(a.path, a.interface, member);
+        dbus_message_append_args(s, type, value, DBUS_TYPE_INVALID);
+        if (destination) dbus_message_set_destination(s, destination);
+        send(s);
+    }
+
+    void fire(const BusAnswer& a, std::uint32_t id, Watch& w) {
+        w.fired = true;
+        dbus_uint32_t v = id;
+        signal(a, "WatchFired", DBUS_TYPE_UINT32, &v, w.maker.c_str());
+    }
+
+    void handle(DBusMessage* message) {
+        if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL) return;
+        calls_->fetch_add(1);
+        for (std::size_t i = 0; i < answers_.size(); ++i) {
+            const BusAnswer& a = answers_[i];
+            if (!dbus_message_has_interface(message, a.interface) || !dbus_message_has_path(message, a.path))
+                continue;
+            if (a.kind == BusAnswer::IdleMonitor) return monitor(message, a, i);
+            if (!dbus_message_has_member(message, a.method)) continue;
+            if (a.kind == BusAnswer::IdleTime32) return reply(message, a, DBUS_TYPE_UINT32, idle_ms(i));
             dbus_uint32_t flags = 0;
             DBusError error;
             dbus_error_init(&error);
             const bool has_flags =
                 dbus_message_get_args(message, &error, DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID);
             dbus_error_free(&error);
-            dbus_bool_t v = has_flags ? (a.value & flags) != 0 : a.value != 0;
-            dbus_message_append_args(reply, DBUS_TYPE_BOOLEAN, &v, DBUS_TYPE_INVALID);
-            break;
+            return reply(message, a, DBUS_TYPE_BOOLEAN,
+                         has_flags ? (values_[i] & flags) != 0 : values_[i] != 0);
+        }
+        send(dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_METHOD, "not a method of this stand-in"));
+    }
+
+    void monitor(DBusMessage* message, const BusAnswer& a, std::size_t i) {
+        if (dbus_message_has_member(message, "GetIdletime"))
+            return reply(message, a, DBUS_TYPE_UINT64, idle_ms(i));
+        if (dbus_message_has_member(message, "AddIdleWatch") ||
+            dbus_message_has_member(message, "AddUserActiveWatch")) {
+            dbus_uint64_t interval = 0;
+            DBusError error;
+            dbus_error_init(&error);
+            if (dbus_message_has_member(message, "AddIdleWatch") &&
+                !dbus_message_get_args(message, &error, DBUS_TYPE_UINT64, &interval, DBUS_TYPE_INVALID)) {
+                dbus_error_free(&error);
+                return send(dbus_message_new_error(message, DBUS_ERROR_INVALID_ARGS, "an interval, uint64"));
+            }
+            const std::uint32_t id = ++last_id_;
+            watches_[id] = {interval, dbus_message_get_sender(message)};
+            reply(message, a, DBUS_TYPE_UINT32, id);
+            // A watch for a time already passed fires at once.
+            if (interval != 0 && idle_ms(i) >= interval) fire(a, id, watches_[id]);
+            return;
+        }
+        if (dbus_message_has_member(message, "RemoveWatch")) {
+            dbus_uint32_t id = 0;
+            DBusError error;
+            dbus_error_init(&error);
+            dbus_message_get_args(message, &error, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
+            dbus_error_free(&error);
+            watches_.erase(id);
+            return reply(message, a);
+        }
+        send(dbus_message_new_error(message, DBUS_ERROR_UNKNOWN_METHOD, "not a method of this stand-in"));
+    }
+
+    std::size_t monitor_index() const {
+        for (std::size_t i = 0; i < answers_.size(); ++i)
+            if (answers_[i].kind == BusAnswer::IdleMonitor) return i;
+        return answers_.size();
+    }
+
+    void fire_due_idle_watches() {
+        const std::size_t i = monitor_index();
+        if (i == answers_.size()) return;
+        for (auto& [id, w] : watches_)
+            if (w.interval_ms != 0 && !w.fired && idle_ms(i) >= w.interval_ms) fire(answers_[i], id, w);
+    }
+
+    int next_idle_watch_ms() const {
+        const std::size_t i = monitor_index();
+        int wait = -1;
+        if (i == answers_.size()) return wait;
+        for (const auto& [id, w] : watches_) {
+            if (w.interval_ms == 0 || w.fired) continue;
+            const int left = static_cast<int>(w.interval_ms - std::min(w.interval_ms, idle_ms(i))) + 1;
+            wait = wait < 0 ? left : std::min(wait, left);
+        }
+        return wait;
+    }
+
+    void set(std::uint64_t value) {
+        for (std::size_t i = 0; i < answers_.size(); ++i) {
+            const BusAnswer& a = answers_[i];
+            if (a.kind != BusAnswer::Inhibit) continue;
+            const std::uint64_t before = values_[i];
+            values_[i] = value;
+            if (a.signals == BusAnswer::HasInhibitChanged && (before != 0) != (value != 0)) {
+                dbus_bool_t v = value != 0;
+                signal(a, "HasInhibitChanged", DBUS_TYPE_BOOLEAN, &v);
+            } else if (a.signals == BusAnswer::InhibitorAddedRemoved && before != value) {
+                // The one inhibitor goes, and one with the new flags comes.
+                const std::string gone = std::string(a.path) + "/Inhibitor" + std::to_string(inhibitor_);
+                const char* path = gone.c_str();
+                if (before != 0) signal(a, "InhibitorRemoved", DBUS_TYPE_OBJECT_PATH, &path);
+                const std::string made = std::string(a.path) + "/Inhibitor" + std::to_string(++inhibitor_);
+                path = made.c_str();
+                if (value != 0) signal(a, "InhibitorAdded", DBUS_TYPE_OBJECT_PATH, &path);
+            }
         }
     }
-    dbus_connection_send(c, reply, nullptr);
-    dbus_connection_flush(c);
-    dbus_message_unref(reply);
-}
 
-void serve(const std::string& address, const std::vector<BusAnswer>& answers, int ready) {
+    void input() {
+        const std::size_t i = monitor_index();
+        for (auto& since : idle_since_) since = Clock::now();
+        if (i == answers_.size()) return;
+        std::vector<std::uint32_t> active;
+        for (auto& [id, w] : watches_) {
+            if (w.interval_ms == 0) active.push_back(id);
+            w.fired = false;
+        }
+        // A user-active watch fires once.
+        for (const std::uint32_t id : active) {
+            fire(answers_[i], id, watches_[id]);
+            watches_.erase(id);
+        }
+    }
+
+    DBusConnection* c_;
+    const std::vector<BusAnswer>& answers_;
+    std::atomic<int>* calls_;
+    std::vector<std::uint64_t> values_;
+    std::vector<Clock::time_point> idle_since_;
+    std::map<std::uint32_t, Watch> watches_;
+    std::uint32_t last_id_ = 0;
+    int inhibitor_ = 0;
+};
+
+void serve(const std::string& address, const std::vector<BusAnswer>& answers, int ready, int control,
+           std::atomic<int>* calls) {
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
@@ -67,15 +255,7 @@ void serve(const std::string& address, const std::vector<BusAnswer>& answers, in
     const char ok = owned ? '1' : '0';
     if (write(ready, &ok, 1) != 1 || !owned) return;
     close(ready);
-    while (dbus_connection_read_write(c, -1)) {
-        while (DBusMessage* message = dbus_connection_pop_message(c)) {
-            for (const auto& a : answers)
-                if (dbus_message_is_method_call(message, a.interface, a.method) &&
-                    dbus_message_has_path(message, a.path))
-                    answer(c, message, a);
-            dbus_message_unref(message);
-        }
-    }
+    Served(c, answers, calls).run(control);
 }
 
 void save(const char* name, std::optional<std::string>& into) {
@@ -93,30 +273,67 @@ void restore(const char* name, const std::optional<std::string>& value) {
 }  // namespace
 
 FakeBusService::FakeBusService(const std::string& address, const std::vector<BusAnswer>& answers) {
+    void* shared =
+        mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return;
+    calls_ = new (shared) std::atomic<int>(0);
     int ready[2];
+    int control[2];
     if (pipe(ready) != 0) return;
+    if (pipe(control) != 0) return;
     child_ = fork();
     if (child_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(ready[0]);
-        serve(address, answers, ready[1]);
+        close(control[1]);
+        serve(address, answers, ready[1], control[0], calls_);
         _exit(0);
     }
     close(ready[1]);
+    close(control[0]);
+    control_ = control[1];
     char c = 0;
     ok_ = read(ready[0], &c, 1) == 1 && c == '1';
     close(ready[0]);
 }
 
 FakeBusService::~FakeBusService() {
-    if (child_ <= 0) return;
-    kill(child_, SIGTERM);
-    int status = 0;
-    waitpid(child_, &status, 0);
+    if (control_ >= 0) close(control_);
+    if (child_ > 0) {
+        kill(child_, SIGTERM);
+        int status = 0;
+        waitpid(child_, &status, 0);
+    }
+    if (calls_) munmap(calls_, sizeof(std::atomic<int>));
 }
+
+void FakeBusService::command(char what, std::uint64_t value) {
+    char message[1 + sizeof value];
+    message[0] = what;
+    std::copy_n(reinterpret_cast<const char*>(&value), sizeof value, message + 1);
+    ASSERT_EQ(write(control_, message, sizeof message), static_cast<ssize_t>(sizeof message));
+}
+
+void FakeBusService::set(std::uint64_t value) { command('s', value); }
+
+void FakeBusService::input() { command('i', 0); }
 
 void PrivateSessionBus::SetUp() {
     if (!program_installed("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed";
+    char folder[] = "/tmp/wempo-bus-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    address_ = "unix:path=" + folder_ + "/bus";
+    ASSERT_NO_FATAL_FAILURE(start_daemon());
+    save("DBUS_SESSION_BUS_ADDRESS", saved_bus_);
+    save("WAYLAND_DISPLAY", saved_wayland_);
+    save("DISPLAY", saved_display_);
+    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+    setenv("DISPLAY", ":9999", 1);
+}
+
+void PrivateSessionBus::start_daemon() {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     daemon_ = fork();
@@ -125,21 +342,18 @@ void PrivateSessionBus::SetUp() {
         dup2(fds[1], 1);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 2);
-        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address",
-               nullptr);
+        const std::string address = "--address=" + address_;
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", address.c_str(),
+               "--print-address", nullptr);
         _exit(127);
     }
     close(fds[1]);
+    // The address is printed once the daemon listens.
+    std::string printed;
     char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') printed += c;
     close(fds[0]);
-    ASSERT_FALSE(address_.empty());
-    save("DBUS_SESSION_BUS_ADDRESS", saved_bus_);
-    save("WAYLAND_DISPLAY", saved_wayland_);
-    save("DISPLAY", saved_display_);
-    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", "wayland-test", 1);
-    setenv("DISPLAY", ":9999", 1);
+    ASSERT_FALSE(printed.empty());
 }
 
 void PrivateSessionBus::stop_daemon() {
@@ -152,6 +366,10 @@ void PrivateSessionBus::stop_daemon() {
 
 void PrivateSessionBus::TearDown() {
     stop_daemon();
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
     restore("DBUS_SESSION_BUS_ADDRESS", saved_bus_);
     restore("WAYLAND_DISPLAY", saved_wayland_);
     restore("DISPLAY", saved_display_);

@@ -1,27 +1,45 @@
 #pragma once
 // A private session bus for the pause tests of Wayland sessions, and stand-ins
-// for the desktops' services on it (idle time, idle inhibition).
+// for the desktops' services on it (idle time, idle inhibition), which answer
+// and signal as the real ones do.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace wempo::testing {
 
 struct BusAnswer {
-    enum Kind { Uint64, Uint32, Boolean };
+    enum Kind {
+        // `method` answers the idle time in milliseconds as a uint32 (KDE's
+        // screen saver service): `value` at the start, growing from then on.
+        IdleTime32,
+        // GNOME's idle monitor on `path`: GetIdletime, as above but a uint64,
+        // and the watches: AddIdleWatch, AddUserActiveWatch, RemoveWatch,
+        // WatchFired sent to the watch's maker.
+        IdleMonitor,
+        // `method` answers whether `value` shares a bit with the call's uint32
+        // argument (flags), or is not 0 for a call without one.
+        Inhibit,
+    };
+    // What an Inhibit service sends when set() changes its answer.
+    enum Signals { NoSignal, InhibitorAddedRemoved, HasInhibitChanged };
     const char* name;
     const char* path;
     const char* interface;
     const char* method;
     Kind kind;
-    // The number answered; for Boolean, whether it shares a bit with the
-    // call's uint32 argument (flags), or is not 0 for a call without one.
+    Signals signals = NoSignal;
     std::uint64_t value = 0;
-    int delay_ms = 0;  // a busy desktop answers late
+    int delay_ms = 0;  // before each reply: a busy desktop answers late
 };
 
 // The lines of what a test caught on the error stream, without their breaks.
@@ -38,7 +56,7 @@ inline BusAnswer with(BusAnswer a, std::uint64_t value, int delay_ms = 0) {
     return a;
 }
 
-// Owns the answers' names on the bus and answers their method, in a child
+// Owns the answers' names on the bus and answers their methods, in a child
 // process of its own: two connections of one process would share the bus
 // library's global locks with the connection under test.
 class FakeBusService {
@@ -46,22 +64,59 @@ public:
     FakeBusService(const std::string& address, const std::vector<BusAnswer>& answers);
     ~FakeBusService();
     bool ok() const { return ok_; }
+    // The method calls it was sent so far.
+    int calls() const { return calls_ ? calls_->load() : 0; }
+    // Inhibit services: the new value, told in their signals.
+    void set(std::uint64_t value);
+    // Idle services: input now, as the user would make it.
+    void input();
 
 private:
+    void command(char what, std::uint64_t value);
+
     pid_t child_ = -1;
+    int control_ = -1;
+    std::atomic<int>* calls_ = nullptr;
     bool ok_ = false;
 };
 
-// A dbus-daemon of the test's own as the session bus, WAYLAND_DISPLAY naming
-// no socket, so that the probes take the Wayland path and find no compositor
-// (the unit tests have none), and DISPLAY naming no X server: only the bus
-// can answer.
+// Asks `question` until it gives `expected`, for at most `within`; then asks
+// it a few times more, which must give the same. A service's answer comes a
+// moment after it appears or signals, so the first passes may not see it yet.
+template <typename T>
+::testing::AssertionResult settles_at(const std::function<T()>& question,
+                                      const std::type_identity_t<T>& expected,
+                                      std::chrono::milliseconds within = std::chrono::milliseconds(3000)) {
+    using std::chrono::steady_clock;
+    const auto until = steady_clock::now() + within;
+    T got = question();
+    while (got != expected && steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        got = question();
+    }
+    for (int again = 0; got == expected && again < 3; ++again) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        got = question();
+    }
+    if (got == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "gave " << ::testing::PrintToString(got) << ", not " << ::testing::PrintToString(expected);
+}
+
+// A dbus-daemon of the test's own as the session bus, at an address that stays
+// when it is stopped and started again; WAYLAND_DISPLAY naming no socket, so
+// that the probes take the Wayland path and find no compositor (the unit tests
+// have none), and DISPLAY naming no X server: only the bus can answer. The
+// pause tests keep their bus connection for the life of the process, so each
+// test needs a process of its own, as ctest runs them.
 class PrivateSessionBus : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    void start_daemon();
     void stop_daemon();
 
+    std::string folder_;
     pid_t daemon_ = -1;
     std::string address_;
     std::optional<std::string> saved_bus_, saved_wayland_, saved_display_;

@@ -1,18 +1,22 @@
 // Where the single-instance socket may live, and who listens on it: another
 // user must never receive a start's arguments, nor block the start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/instance_lock.h"
 #include "temp_folder.h"
@@ -88,12 +92,86 @@ TEST(CheckPrivateFolder, OnlyAFolderOfThisUsersOwnWithMode0700) {
         const fs::path place = root.path() / "cache" / "com.drovane.app";
         fs::create_directories(place.parent_path());
         c.arrange(place);
-        const std::string error = check_private_folder(place, c.create);
-        if (c.error.empty())
-            EXPECT_EQ(error, "");
-        else
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        const PrivateFolder checked = check_private_folder(place, c.create);
+        if (c.error.empty()) {
+            EXPECT_EQ(checked.error, "");
+            EXPECT_EQ(checked.path, fs::canonical(place));
+        } else {
+            EXPECT_NE(checked.error.find(c.error), std::string::npos) << checked.error;
+            EXPECT_EQ(checked.path, fs::path());
+        }
         EXPECT_EQ(mode_of(place), c.mode_after);
+    }
+}
+
+// Another user who may change a folder above the private one could move the
+// private folder away after the check and put one of their own in its place:
+// every folder up to the root must be root's or this user's, and writable by
+// no one else unless sticky. A link above is followed once, and the folders
+// it leads to are the ones checked and used.
+TEST(CheckPrivateFolder, EveryFolderAboveItIsBeyondOtherUsersReach) {
+    struct Case {
+        const char* name;
+        // Gets the temporary folder, which holds cache/com.drovane.app (private).
+        std::function<void(const fs::path& top)> arrange;
+        std::string error;  // a part of it; empty: usable
+        const char* used;   // under the temporary folder, when usable
+        bool needs_root = false;
+        bool relative = false;
+    };
+    const Case cases[] = {
+        {"folders of this user's own", [](const fs::path&) {}, "", "cache/com.drovane.app"},
+        {"the folder above open to others",
+         [](const fs::path& top) { ::chmod((top / "cache").c_str(), 0777); }, "/cache above", nullptr},
+        {"the folder above open to its group",
+         [](const fs::path& top) { ::chmod((top / "cache").c_str(), 0775); },
+         "has mode 0775: other users may change it", nullptr},
+        {"the folder above open to others but sticky, as /tmp is",
+         [](const fs::path& top) { ::chmod((top / "cache").c_str(), 01777); }, "", "cache/com.drovane.app"},
+        {"a folder two levels above open to others", [](const fs::path& top) { ::chmod(top.c_str(), 0757); },
+         "has mode 0757: other users may change it", nullptr},
+        {"the folder above another user's",
+         [](const fs::path& top) { ASSERT_EQ(::chown((top / "cache").c_str(), kOtherUser, kOtherUser), 0); },
+         "belongs to user id 65534, neither to root nor to this user", nullptr, true},
+        {"a link above to folders of this user's own",
+         [](const fs::path& top) {
+             fs::rename(top / "cache", top / "real-cache");
+             fs::create_symlink(top / "real-cache", top / "cache");
+         },
+         "", "real-cache/com.drovane.app"},
+        {"a link above to a folder open to others",
+         [](const fs::path& top) {
+             fs::create_directory(top / "shared");
+             ::chmod((top / "shared").c_str(), 0777);
+             fs::rename(top / "cache", top / "shared" / "cache");
+             fs::create_symlink(top / "shared" / "cache", top / "cache");
+         },
+         "/shared above", nullptr},
+        {"a relative path", [](const fs::path&) {}, "is not a whole absolute path", nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_root && ::geteuid() != 0) continue;
+        TempFolder root;
+        const fs::path top = fs::canonical(root.path());
+        fs::create_directories(top / "cache" / "com.drovane.app");
+        ::chmod((top / "cache").c_str(), 0755);
+        ::chmod((top / "cache" / "com.drovane.app").c_str(), 0700);
+        c.arrange(top);
+        const fs::path place =
+            c.relative ? fs::path("cache/com.drovane.app") : top / "cache" / "com.drovane.app";
+        for (const bool create : {false, true}) {
+            SCOPED_TRACE(create ? "made if missing" : "as it is");
+            const PrivateFolder checked = check_private_folder(place, create);
+            if (c.error.empty()) {
+                EXPECT_EQ(checked.error, "");
+                EXPECT_EQ(checked.path, top / c.used);
+            } else {
+                EXPECT_NE(checked.error.find(c.error), std::string::npos) << checked.error;
+                EXPECT_EQ(checked.path, fs::path());
+            }
+        }
+        ::chmod(top.c_str(), 0700);
     }
 }
 
@@ -155,6 +233,101 @@ TEST(PeerUserId, NamesTheUserThatListens) {
         ::waitpid(listener, nullptr, 0);
     }
     EXPECT_EQ(peer_user_id(-1), std::nullopt);
+}
+
+// Who answers at a socket path, as a start looks before an update's watch:
+// nobody, a stale socket file, this user's program, another user's.
+TEST(ListenerAt, TellsWhetherAndAsWhomAProgramListens) {
+    enum class Arrange { Nothing, StaleSocket, Listening };
+    struct Case {
+        const char* name;
+        Arrange arrange;
+        uid_t uid;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"no socket", Arrange::Nothing, 0, false},
+        {"a socket nobody listens on any more", Arrange::StaleSocket, 0, false},
+        {"this user's program", Arrange::Listening, ::geteuid(), true},
+        {"another user's program", Arrange::Listening, kOtherUser, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.arrange == Arrange::Listening && c.uid != ::geteuid() && ::geteuid() != 0) continue;
+        TempFolder root;
+        ::chmod(root.path().c_str(), 0777);
+        const fs::path path = root.path() / "s.sock";
+        pid_t listener = -1;
+        if (c.arrange == Arrange::Listening) {
+            listener = listen_as(c.uid, path);
+            ASSERT_GT(listener, 0);
+        } else if (c.arrange == Arrange::StaleSocket) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        const Listener seen = listener_at(path);
+        EXPECT_EQ(seen.answers, c.answers);
+        EXPECT_EQ(seen.user, c.answers ? std::optional<unsigned>(c.uid) : std::nullopt);
+        if (listener > 0) {
+            ::kill(listener, SIGKILL);
+            ::waitpid(listener, nullptr, 0);
+        }
+    }
+}
+
+// The lock a start takes while it looks for a running copy: had at once when
+// free or once its holder lets go, and given up with a line naming it when
+// another start keeps it past the wait.
+TEST(InstanceLock, WaitsForItsHolderOnlySoLong) {
+    struct Case {
+        const char* name;
+        bool held;
+        bool let_go;  // the holder lets go while the start waits
+        std::chrono::milliseconds wait;
+        std::string error;  // a part of it; empty: held
+    };
+    const Case cases[] = {
+        {"free", false, false, std::chrono::milliseconds(0), ""},
+        {"held, let go while the start waits", true, true, std::chrono::seconds(30), ""},
+        {"held past the wait", true, false, std::chrono::milliseconds(300),
+         "another start of the program has held the lock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder root;
+        const fs::path path = root.path() / "s.sock.lock";
+        // A lock of this kind belongs to the open file: a second opening, in
+        // this same process, waits for it as another start would.
+        int holder = -1;
+        if (c.held) {
+            holder = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
+        std::thread letting_go;
+        if (c.let_go)
+            letting_go = std::thread([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ::close(holder);
+                holder = -1;
+            });
+        {
+            const InstanceLock lock(path, c.wait);
+            if (c.error.empty()) {
+                EXPECT_EQ(lock.error(), "");
+            } else {
+                EXPECT_NE(lock.error().find(c.error), std::string::npos) << lock.error();
+                EXPECT_NE(lock.error().find(path.string()), std::string::npos) << lock.error();
+            }
+        }
+        if (letting_go.joinable()) letting_go.join();
+        if (holder >= 0) ::close(holder);
+        // Whoever held it, it is free again now.
+        EXPECT_EQ(InstanceLock(path, std::chrono::milliseconds(0)).error(), "");
+    }
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
-// Idle time on a Wayland session, from a stand-in for the compositor's idle
-// service on a private session bus.
+// Idle time on a Wayland session, from stand-ins for the desktops' idle
+// services on a private session bus.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error_line.h"
@@ -18,10 +16,20 @@
 namespace wempo::testing {
 namespace {
 
+using std::chrono::milliseconds;
+
 const BusAnswer kGnome{"org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
-                       "org.gnome.Mutter.IdleMonitor", "GetIdletime", BusAnswer::Uint64};
+                       "org.gnome.Mutter.IdleMonitor", nullptr, BusAnswer::IdleMonitor};
 const BusAnswer kKde{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                     "org.freedesktop.ScreenSaver", "GetSessionIdleTime", BusAnswer::Uint32};
+                     "org.freedesktop.ScreenSaver", "GetSessionIdleTime", BusAnswer::IdleTime32};
+
+std::function<std::uint64_t()> idle_at(std::uint64_t limit) {
+    return [limit] { return platform::idle_seconds(limit); };
+}
+
+std::function<bool()> away_at(std::uint64_t limit) {
+    return [limit] { return platform::idle_seconds(limit) >= limit; };
+}
 
 using SessionBusIdle = PrivateSessionBus;
 
@@ -29,47 +37,112 @@ TEST_F(SessionBusIdle, AsksGnomeThenKdeElseNothingCanTell) {
     struct Case {
         const char* what;
         std::vector<BusAnswer> services;
+        std::uint64_t limit;
         std::uint64_t seconds;
     };
+    // Idle times at the start of a second: they grow while the case runs.
     const Case cases[] = {
-        {"no idle service", {}, 0},
-        {"KDE", {with(kKde, 7500)}, 7},
-        {"GNOME before KDE", {with(kGnome, 123999), with(kKde, 5000)}, 123},
-        {"GNOME under a second", {with(kGnome, 999)}, 0},
+        {"no idle service", {}, 300, 0},
+        {"KDE", {with(kKde, 7000)}, 300, 7},
+        {"GNOME before KDE, away: the idle time read when its watch fired",
+         {with(kGnome, 123000), with(kKde, 5000)},
+         100,
+         123},
+        {"GNOME before KDE, below the limit: 0, as its watch tells nothing there",
+         {with(kGnome, 99000), with(kKde, 5000)},
+         100,
+         0},
+        {"KDE away", {with(kKde, 150000)}, 100, 150},
     };
     for (const auto& c : cases) {
         FakeBusService service(address_, c.services);
         ASSERT_TRUE(service.ok()) << c.what;
-        EXPECT_EQ(platform::idle_seconds(300), c.seconds) << c.what;
+        EXPECT_TRUE(settles_at(idle_at(c.limit), c.seconds)) << c.what;
     }
 }
 
-TEST_F(SessionBusIdle, ALateAnswerCountsWithinASecondInAll) {
-    struct Case {
-        const char* what;
-        std::vector<BusAnswer> services;
-        std::uint64_t seconds;
-    };
-    const Case cases[] = {
-        // A desktop under load answers after a few hundred milliseconds.
-        {"GNOME 600 ms late", {with(kGnome, 42000, 600)}, 42},
-        {"KDE 600 ms late", {with(kKde, 9000, 600)}, 9},
-        // A service that takes the whole second leaves none for the next.
-        {"GNOME past the second, KDE not asked", {with(kGnome, 42000, 1400), with(kKde, 9000)}, 0},
-    };
-    for (const auto& c : cases) {
-        FakeBusService service(address_, c.services);
-        ASSERT_TRUE(service.ok()) << c.what;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(platform::idle_seconds(300), c.seconds) << c.what;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300)) << c.what;
+TEST_F(SessionBusIdle, TheFirstQuestionWaitsForALateAnswerWithinASecond) {
+    // A desktop under load answers after a few hundred milliseconds.
+    FakeBusService kde(address_, {with(kKde, 9000, 600)});
+    ASSERT_TRUE(kde.ok());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::idle_seconds(300), 9u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1300));
+}
+
+TEST_F(SessionBusIdle, AnAnswerLaterThanASecondCountsOnceItCame) {
+    FakeBusService kde(address_, {with(kKde, 9000, 1400)});
+    ASSERT_TRUE(kde.ok());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::idle_seconds(300), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1300));
+    // No pass waits for it again; the pass after it came has it.
+    const auto next = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::idle_seconds(300), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - next, milliseconds(100));
+    EXPECT_TRUE(settles_at(idle_at(300), 9));
+}
+
+TEST_F(SessionBusIdle, KdeIsAskedOnlyWhenItsAnswerCouldChangeTheAwayTest) {
+    FakeBusService kde(address_, {with(kKde, 0)});
+    ASSERT_TRUE(kde.ok());
+    // With a limit of 2 s, a first answer of about 0 cannot reach it for 2 s.
+    EXPECT_EQ(platform::idle_seconds(2), 0u);
+    EXPECT_EQ(kde.calls(), 1);
+    for (int pass = 0; pass < 10; ++pass) {
+        EXPECT_LT(platform::idle_seconds(2), 2u);
+        std::this_thread::sleep_for(milliseconds(100));
     }
+    EXPECT_EQ(kde.calls(), 1) << "asked before the limit could be reached";
+
+    // Past that, asked again: away.
+    ASSERT_TRUE(settles_at(away_at(2), true));
+    // Away, asked at each pass, once, so that input ends it at the next.
+    const int asked = kde.calls();
+    for (int pass = 0; pass < 5; ++pass) {
+        EXPECT_GE(platform::idle_seconds(2), 2u);
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    EXPECT_GE(kde.calls(), asked + 4);
+    EXPECT_LE(kde.calls(), asked + 5);
+    kde.input();
+    EXPECT_TRUE(settles_at(away_at(2), false));
+}
+
+TEST_F(SessionBusIdle, GnomesWatchesTellAwayAndBackAndFollowTheLimit) {
+    FakeBusService gnome(address_, {with(kGnome, 0)});
+    ASSERT_TRUE(gnome.ok());
+    EXPECT_EQ(platform::idle_seconds(1), 0u);
+    EXPECT_EQ(gnome.calls(), 1) << "one idle watch";
+    // A second without input: it fires.
+    ASSERT_TRUE(settles_at(away_at(1), true));
+    // The user-active watch, and the idle time read once.
+    EXPECT_EQ(gnome.calls(), 3);
+    for (int pass = 0; pass < 5; ++pass) EXPECT_GE(platform::idle_seconds(1), 1u);
+    EXPECT_EQ(gnome.calls(), 3) << "asked while nothing changed";
+
+    gnome.input();
+    EXPECT_TRUE(settles_at(idle_at(1), 0));
+    EXPECT_EQ(gnome.calls(), 3);
+
+    // Another limit: the idle watch removed (the user-active one went when
+    // it fired) and one made with it.
+    EXPECT_EQ(platform::idle_seconds(5), 0u);
+    EXPECT_TRUE(settles_at<int>([&] { return gnome.calls(); }, 5));
+    EXPECT_EQ(platform::idle_seconds(5), 0u);
 }
 
 std::string said_while(const std::function<void()>& passes) {
     ::testing::internal::CaptureStderr();
     passes();
     return ::testing::internal::GetCapturedStderr();
+}
+
+std::size_t times(const std::string& said, const std::string& line) {
+    std::size_t count = 0;
+    for (const std::string& l : split_lines(said))
+        if (l.rfind(line, 0) == 0) ++count;
+    return count;
 }
 
 TEST_F(SessionBusIdle, NoAnswerIsToldOncePerKind) {
@@ -101,29 +174,30 @@ TEST_F(SessionBusIdle, NoAnswerIsToldOncePerKind) {
     }
     {
         // KDE answers while GNOME's service is missing, as on every KDE desktop: nothing to tell.
-        forget_reported_kinds();
         FakeBusService kde(address_, {with(kKde, 3000)});
         ASSERT_TRUE(kde.ok());
+        ASSERT_TRUE(settles_at(idle_at(300), 3));
+        forget_reported_kinds();
         EXPECT_EQ(said_while([] { EXPECT_EQ(platform::idle_seconds(300), 3u); }), "");
     }
     {
-        // The bus goes away and no other can be reached.
+        // The bus goes away, and is not there when the connection is tried
+        // again a second later, nor two seconds after that.
         forget_reported_kinds();
         stop_daemon();
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wempo-test-bus", 1);
         const std::string said = said_while([] {
-            for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(platform::idle_seconds(300), 0u);
+            for (int pass = 0; pass < 25; ++pass) {
+                EXPECT_EQ(platform::idle_seconds(300), 0u);
+                std::this_thread::sleep_for(milliseconds(100));
+            }
         });
-        const std::string unreachable_line =
-            "idle test: no idle time from the session bus, which cannot be reached (";
-        std::size_t unreachable = 0;
-        for (std::size_t at = said.find(unreachable_line); at != std::string::npos;
-             at = said.find(unreachable_line, at + 1))
-            ++unreachable;
-        EXPECT_EQ(unreachable, 1u) << said;
-        // At most the compositor's line and the dropped call of each source on
-        // the old connection besides.
-        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 4) << said;
+        EXPECT_EQ(times(said, "idle test: no idle time from the session bus, which closed the connection"),
+                  1u)
+            << said;
+        EXPECT_EQ(times(said, "idle test: no idle time from the session bus, which cannot be reached ("), 1u)
+            << said;
+        // The compositor's line besides, told again after forget_reported_kinds.
+        EXPECT_EQ(split_lines(said).size(), 3u) << said;
     }
 }
 

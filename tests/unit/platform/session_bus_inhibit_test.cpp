@@ -3,6 +3,7 @@
 // as GNOME's session manager or KDE's power management tell it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,17 @@ namespace {
 constexpr std::uint64_t kLogout = 1;
 constexpr std::uint64_t kIdle = 8;
 
-const BusAnswer kGnome{"org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",
-                       "IsInhibited", BusAnswer::Boolean};
-const BusAnswer kKde{"org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
-                     "org.freedesktop.PowerManagement.Inhibit", "HasInhibit", BusAnswer::Boolean};
+const BusAnswer kGnome{"org.gnome.SessionManager", "/org/gnome/SessionManager",
+                       "org.gnome.SessionManager", "IsInhibited",
+                       BusAnswer::Inhibit,         BusAnswer::InhibitorAddedRemoved};
+const BusAnswer kKde{"org.freedesktop.PowerManagement",
+                     "/org/freedesktop/PowerManagement/Inhibit",
+                     "org.freedesktop.PowerManagement.Inhibit",
+                     "HasInhibit",
+                     BusAnswer::Inhibit,
+                     BusAnswer::HasInhibitChanged};
+
+const std::function<bool()> busy = [] { return platform::is_fullscreen_or_busy(); };
 
 using SessionBusInhibit = PrivateSessionBus;
 
@@ -44,7 +52,36 @@ TEST_F(SessionBusInhibit, IdleInhibitedCountsAsBusy) {
     for (const auto& c : cases) {
         FakeBusService service(address_, c.services);
         ASSERT_TRUE(service.ok()) << c.what;
-        EXPECT_EQ(platform::is_fullscreen_or_busy(), c.busy) << c.what;
+        EXPECT_TRUE(settles_at(busy, c.busy)) << c.what;
+    }
+}
+
+TEST_F(SessionBusInhibit, AChangeIsSeenFromTheServicesSignalsAndNothingIsAskedMeanwhile) {
+    struct Case {
+        const char* what;
+        BusAnswer service;
+        int calls_per_change;  // GNOME's signal says only that an inhibitor came or went
+    };
+    const Case cases[] = {
+        {"GNOME", kGnome, 1},
+        {"KDE", kKde, 0},
+    };
+    for (const auto& c : cases) {
+        FakeBusService service(address_, {with(c.service, 0)});
+        ASSERT_TRUE(service.ok()) << c.what;
+        ASSERT_TRUE(settles_at(busy, false)) << c.what;
+        EXPECT_EQ(service.calls(), 1) << c.what << ": asked once it appeared";
+        for (int pass = 0; pass < 5; ++pass) EXPECT_FALSE(platform::is_fullscreen_or_busy()) << c.what;
+        EXPECT_EQ(service.calls(), 1) << c.what << ": asked while nothing changed";
+
+        service.set(kIdle);
+        EXPECT_TRUE(settles_at(busy, true)) << c.what;
+        EXPECT_EQ(service.calls(), 1 + c.calls_per_change) << c.what;
+        service.set(kLogout);
+        EXPECT_TRUE(settles_at(busy, c.service.signals == BusAnswer::HasInhibitChanged)) << c.what;
+        service.set(0);
+        EXPECT_TRUE(settles_at(busy, false)) << c.what;
+        EXPECT_EQ(service.calls(), 1 + 3 * c.calls_per_change) << c.what;
     }
 }
 

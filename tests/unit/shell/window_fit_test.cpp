@@ -16,15 +16,20 @@ TEST(WindowFit, TheSettingsWindowStaysWhollyOnSmallScreens) {
         WindowPlace expected;
     };
     const Row rows[] = {
-        // Large enough: the size and the centred place of always, at zoom 1.
-        {"1920 x 1080, panel below", {0, 0, 1920, 1040}, {1, 30, 1, 1}, {434, 199, 1050, 640, 1.0}},
+        // Large enough: its own size at zoom 1, the frame centred in the area.
+        {"1920 x 1080, panel below", {0, 0, 1920, 1040}, {1, 30, 1, 1}, {434, 184, 1050, 640, 1.0}},
+        {"1920 x 1080 under GNOME's 32-pixel top bar, 37-pixel title bar",
+         {0, 32, 1920, 1048},
+         {0, 37, 0, 0},
+         {435, 217, 1050, 640, 1.0}},
         {"second monitor right of the first",
          {1920, 0, 2560, 1440},
          {0, 37, 0, 0},
-         {2674, 399, 1050, 640, 1.0}},
+         {2675, 381, 1050, 640, 1.0}},
+        {"no frame known", {0, 0, 1920, 1080}, {0, 0, 0, 0}, {435, 220, 1050, 640, 1.0}},
+        {"an odd pixel of room left over", {0, 0, 1053, 672}, {1, 30, 1, 1}, {0, 0, 1050, 640, 1.0}},
         {"just large enough with the frame", {0, 0, 1052, 671}, {1, 30, 1, 1}, {0, 0, 1050, 640, 1.0}},
-        // The frame would reach past the area's edge: kept inside, same size.
-        {"fits, centre would cut the frame", {0, 0, 1060, 700}, {5, 30, 5, 5}, {0, 25, 1050, 640, 1.0}},
+        {"little room to spare", {0, 0, 1060, 700}, {5, 30, 5, 5}, {0, 12, 1050, 640, 1.0}},
         // Too small: the largest size of the same shape inside the area with the frame.
         {"1920 x 1080 at 200 %, top bar", {0, 27, 960, 513}, {0, 37, 0, 0}, {90, 27, 780, 476, 780.0 / 1050}},
         {"1366 x 768 at 125 %, panel below",
@@ -49,6 +54,12 @@ TEST(WindowFit, TheSettingsWindowStaysWhollyOnSmallScreens) {
         EXPECT_LE(kHeight * place.zoom, place.height + 1e-9) << row.what;
         if (place.zoom > kLowestZoom) {
             EXPECT_TRUE(frame_inside(row.area, row.frame, place.x, place.y, place.width, place.height))
+                << row.what;
+            // The frame's middle on the area's, to the half pixel that an odd room leaves.
+            const int outer_width = place.width + row.frame.left + row.frame.right;
+            const int outer_height = place.height + row.frame.top + row.frame.bottom;
+            EXPECT_LE(std::abs(2 * place.x + outer_width - (2 * row.area.x + row.area.width)), 1) << row.what;
+            EXPECT_LE(std::abs(2 * place.y + outer_height - (2 * row.area.y + row.area.height)), 1)
                 << row.what;
             // The same shape, to the pixel.
             EXPECT_LE(std::abs(place.width * kHeight - place.height * kWidth), kWidth) << row.what;

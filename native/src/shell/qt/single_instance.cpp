@@ -35,6 +35,10 @@ std::filesystem::path native_path(const QString& path) {
 }
 
 #ifndef _WIN32
+QString from_native(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
 // The folder the socket and its lock live in: the user's runtime folder when
 // it is private to the user, else a folder of the program's own under the
 // user's cache folder; never the shared temporary folder. Empty, with the
@@ -43,9 +47,11 @@ QString private_folder_for(const std::string& identifier, std::string& error) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     std::string runtime_error = "XDG_RUNTIME_DIR is not set";
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
-        runtime_error = platform::check_private_folder(native_path(runtime), false);
-        if (runtime_error.empty()) return QDir::cleanPath(runtime);
+        const platform::PrivateFolder checked = platform::check_private_folder(native_path(runtime), false);
+        if (checked.error.empty()) return from_native(checked.path);
+        runtime_error = checked.error;
     }
+    // Asked of the environment alone: this runs before the application object exists too.
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
         error = "no folder of this user's own to check for a running copy in (" + runtime_error +
@@ -53,13 +59,13 @@ QString private_folder_for(const std::string& identifier, std::string& error) {
         return {};
     }
     const QString own = QDir::cleanPath(cache) + "/" + QString::fromStdString(identifier);
-    const std::string own_error = platform::check_private_folder(native_path(own), true);
-    if (!own_error.empty()) {
+    const platform::PrivateFolder checked = platform::check_private_folder(native_path(own), true);
+    if (!checked.error.empty()) {
         error = "no folder of this user's own to check for a running copy in (" + runtime_error + "; " +
-                own_error + ")";
+                checked.error + ")";
         return {};
     }
-    return own;
+    return from_native(checked.path);
 }
 #endif
 
@@ -105,7 +111,7 @@ std::string SingleInstance::claim(const std::vector<std::string>& arguments, con
     for (int attempt = 0; attempt < 3; ++attempt) {
         QLocalSocket socket;
         {
-            const platform::InstanceLock lock(native_path(lock_path_));
+            const platform::InstanceLock lock(native_path(lock_path_), platform::kInstanceLockWait);
             if (!lock.error().empty()) return "cannot check for a running copy: " + lock.error();
             socket.connectToServer(path_);
             if (!socket.waitForConnected(1000)) {
@@ -139,9 +145,7 @@ std::string SingleInstance::foreign_listener(QLocalSocket& socket) const {
     const std::optional<unsigned> peer = platform::peer_user_id(static_cast<int>(socket.socketDescriptor()));
     if (peer && *peer == platform::own_user_id()) return {};
     socket.abort();
-    return "the program listening at " + path_.toStdString() + " runs as " +
-           (peer ? "user id " + std::to_string(*peer) : std::string("an unknown user")) +
-           ", not as this user: nothing was handed to it";
+    return platform::foreign_listener_text(path_.toStdString(), peer);
 #endif
 }
 
@@ -187,6 +191,30 @@ void SingleInstance::accept_connection() {
             if (on_second_start_) on_second_start_(args, cwd);
         });
     }
+}
+
+std::string check_single_instance(const std::string& identifier, bool& copy_runs) {
+    copy_runs = false;
+#ifdef _WIN32
+    (void)identifier;
+    return {};
+#else
+    std::string error;
+    const QString path = socket_path_for(identifier, error);
+    if (path.isEmpty()) return error;
+    // As the claim looks, under the lock: not while another start swaps a
+    // stale socket for its own.
+    const platform::InstanceLock lock(native_path(lock_path_for(identifier, path)),
+                                      platform::kInstanceLockWait);
+    if (!lock.error().empty()) return "cannot check for a running copy: " + lock.error();
+    const platform::Listener listener = platform::listener_at(native_path(path));
+    if (!listener.answers) return {};
+    if (listener.user && *listener.user == platform::own_user_id()) {
+        copy_runs = true;
+        return {};
+    }
+    return platform::foreign_listener_text(path.toStdString(), listener.user);
+#endif
 }
 
 }  // namespace wempo

@@ -47,4 +47,12 @@ private:
     OnSecondStart on_second_start_;
 };
 
+// What the single instance needs of this start's surroundings, looked at
+// without listening or handing anything over (and before the application
+// object exists): a private folder for the socket, its lock within the
+// bound, and no program of another user listening there. Empty when all is
+// there, else the line the claim would give. `copy_runs`: a copy of this
+// user's own answers there, to which the claim would hand this start.
+std::string check_single_instance(const std::string& identifier, bool& copy_runs);
+
 }  // namespace wempo

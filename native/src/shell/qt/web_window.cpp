@@ -114,9 +114,14 @@ void WebWindow::fit(bool place_anyway) {
 
 void WebWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (!fitted_size_.isEmpty() && isVisible() && windowHandle() &&
-        windowHandle()->frameMargins() != known_frame_)
-        fit(false);
+    if (fitted_size_.isEmpty() || !isVisible() || !windowHandle()) return;
+    const QMargins margins = windowHandle()->frameMargins();
+    if (margins == known_frame_) return;
+    // The first frame the window manager gives: the window was placed before
+    // it could be known, and goes where it would have gone with it, so the
+    // frame is centred. A frame that changes later moves the window only to
+    // keep it inside.
+    fit(known_frame_.isNull() && !margins.isNull());
 }
 
 void WebWindow::closeEvent(QCloseEvent* event) {
