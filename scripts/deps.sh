@@ -17,10 +17,12 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus dbus-bin chromium minisign openssl util-linux
-  # the window managers the windows are tried under: openbox, and KDE's, Xfce's and GNOME's on X11
-  openbox kwin-x11 xfwm4 mutter
-  # the X11 pauses end to end: a window to make full screen (xterm, wmctrl), the X server's
-  # clients by process (X-Resource through python3-xlib) and the program's connects (strace)
+  # the window managers the windows are tried under: openbox, and KDE's, Xfce's and GNOME's on X11;
+  # KDE's Wayland compositor
+  openbox kwin-x11 xfwm4 mutter kwin-wayland
+  # the X11 pauses end to end and the card above full-screen programs: a window to make full
+  # screen (xterm, wmctrl), the X server's clients by process (X-Resource through python3-xlib)
+  # and the program's connects (strace)
   xterm wmctrl python3-xlib strace
   # the accessibility bus (at-spi-bus-launcher and the registry) and libatspi's Python
   # bindings, through which the screen-reader test asks what a screen reader finds

@@ -376,6 +376,23 @@ async function installAndEnd() {
   return { home: app.home, kept: path.join(path.dirname(tree), kept[0]) };
 }
 
+// The copy a plain start of the marked tree runs and watches, its child.
+function watchedCopy(app) {
+  return waitFor(() => childrenOf(app.proc.pid).find((pid) => exeOf(pid) === exe()),
+    { interval: 10, what: 'the watched copy' });
+}
+
+// The watched copy shows its page: it claims the kept tree and drops the mark, and the watch
+// ends with the copy running on as 1.1.0.
+async function watchConfirms(app, kept) {
+  await waitFor(() => app.proc.exitCode !== null, { timeout: 60000, what: 'the watch to end' });
+  assert.equal(app.proc.exitCode, 0);
+  assert.equal(app.output.includes('the new version'), false, app.output);
+  assert.equal(fs.existsSync(kept), false);
+  assert.equal(fs.existsSync(marker()), false, 'confirmed');
+  await treeClean();
+}
+
 test('ended right after the swap: the next plain start watches the new tree, and a copy that never shows its page is rolled back', async () => {
   const { home, kept } = await installAndEnd();
   const before = digest(path.join(kept, 'bin', 'wempo'));
@@ -385,8 +402,7 @@ test('ended right after the swap: the next plain start watches the new tree, and
     // A plain start of the new tree (the login, a menu): the program started watches the copy
     // that runs, its child.
     app = await startWempo({ home, waitForPages: false });
-    const copy = await waitFor(() => childrenOf(app.proc.pid).find((pid) => exeOf(pid) === exe()),
-      { interval: 10, what: 'the watched copy' });
+    const copy = await watchedCopy(app);
     // Held before it can show its page (the kept tree is still unclaimed), then ended, as a
     // new version that breaks at its start.
     process.kill(copy, 'SIGSTOP');
@@ -413,16 +429,9 @@ test('ended right after the swap: the next plain start watches the new tree, and
   let copies = [];
   try {
     app = await startWempo({ home, waitForPages: false });
-    const copy = await waitFor(() => childrenOf(app.proc.pid).find((pid) => exeOf(pid) === exe()),
-      { interval: 10, what: 'the watched copy' });
+    const copy = await watchedCopy(app);
     copies = [copy];
-    // Its page claims the kept tree and drops the mark; the watch then ends, the copy runs on.
-    await waitFor(() => app.proc.exitCode !== null, { timeout: 60000, what: 'the watch to end' });
-    assert.equal(app.proc.exitCode, 0);
-    assert.equal(app.output.includes('the new version'), false, app.output);
-    assert.equal(fs.existsSync(kept), false);
-    assert.equal(fs.existsSync(marker()), false, 'confirmed');
-    await treeClean();
+    await watchConfirms(app, kept);
     assert.deepEqual(treeProcesses(), [copy], 'the watched copy runs on');
     await nextCopyIs(app, '1.1.0', { stored: false });
     // The sign-in entry made before the restart still starts this program.
@@ -484,15 +493,9 @@ test('ended right after the swap: starts without a display or a private folder, 
     // The next start with a display and a private folder watches the new version, which shows
     // its page and confirms itself.
     app = await startWempo({ home, waitForPages: false });
-    const copy = await waitFor(() => childrenOf(app.proc.pid).find((pid) => exeOf(pid) === exe()),
-      { interval: 10, what: 'the watched copy' });
+    const copy = await watchedCopy(app);
     copies = [copy];
-    await waitFor(() => app.proc.exitCode !== null, { timeout: 60000, what: 'the watch to end' });
-    assert.equal(app.proc.exitCode, 0);
-    assert.equal(app.output.includes('the new version'), false, app.output);
-    assert.equal(fs.existsSync(kept), false);
-    assert.equal(fs.existsSync(marker()), false, 'confirmed');
-    await treeClean();
+    await watchConfirms(app, kept);
     await nextCopyIs(app, '1.1.0', { stored: false });
   } finally {
     for (const pid of copies) { try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ } }

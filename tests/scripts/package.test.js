@@ -103,8 +103,13 @@ test('the .deb and .tar.gz install a menu entry, icons, AppStream data and a pro
     const entry = desktopEntry(fs.readFileSync(entryFile, 'utf8'));
     const [program, ...rest] = execWords(entry.Exec);
     assert.deepEqual(rest, [], `Exec=${entry.Exec}`);
+    // The installed program by its absolute path, which is how KWin finds the entry of a
+    // program, to give it the window list the entry asks for.
     const exe = path.join(usr, 'bin', path.basename(program));
-    assert.ok(!program.includes('/') && fs.statSync(exe).mode & 0o111, `Exec=${entry.Exec} names bin/${program}`);
+    assert.ok(program === `/usr/bin/${path.basename(program)}` && fs.statSync(exe).mode & 0o111,
+              `Exec=${entry.Exec} names the package's bin/${path.basename(program)}`);
+    assert.deepEqual(entry['X-KDE-Wayland-Interfaces'].split(/[;,]/).filter(Boolean),
+                     ['org_kde_plasma_window_management']);
     assert.equal(entry.Icon, ID);
     assert.match(entry.Categories, /^([A-Za-z-]+;)+$/);
     // The icon theme's sizes, and the scalable icon: one SVG drawn in a square.

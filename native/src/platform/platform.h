@@ -45,19 +45,18 @@ std::string disable_autostart(const AutostartEntry& entry);
 std::optional<bool> is_autostart_enabled(const AutostartEntry& entry);
 
 #ifndef _WIN32
-// Makes the top-level X11 `window`, made on `connection` and not mapped now,
-// a notification once it is mapped: kept on screen whatever program has the
-// focus, in no window group with the program's other windows, with no title,
-// no task-bar button and no pager entry (window managers then leave it out of
-// window switching too). A window manager forgets part of this when the window
-// is hidden, so it is asked for before every show. Empty on success, else the
-// error text. (On Windows a tool window has no task-bar button.)
+// Gives the top-level X11 `window`, made on `connection` as a window the
+// window manager leaves alone (override-redirect), the manners of a
+// notification: the notification type, by which compositors draw it, and no
+// title. Empty on success, else the error text. (On Windows a tool window has
+// no task-bar button.)
 std::string make_notification_window(xcb_connection_t* connection, std::uint32_t window);
 
-// Whether the X11 window manager is one under which a notification is best
-// left unmanaged (override-redirect): a wlroots compositor's, which would give
-// it a task-bar entry and the focus, and place it itself.
-bool notifications_unmanaged(xcb_connection_t* connection);
+// Raises that `window` to the top of the stacking order, above full-screen
+// programs. Done before each show: a hidden window keeps its place in the
+// stacking order, beneath windows made since. Empty on success, else the error
+// text.
+std::string raise_notification_window(xcb_connection_t* connection, std::uint32_t window);
 #endif
 
 #ifndef _WIN32

@@ -24,6 +24,7 @@
 
 #include "core/compositor_idle.h"
 #include "core/reconnect_backoff.h"
+#include "platform/plasma_window_list.h"
 #include "platform/wayland_session.h"
 #include "wayland/ext-idle-notify-v1-client-protocol.h"
 #include "wayland/kde-idle-client-protocol.h"
@@ -76,7 +77,8 @@ public:
         if (!has_toplevels_) {
             why = {"wayland: no toplevel list",
                    "the Wayland compositor, which offers no list of toplevel windows "
-                   "(zwlr_foreign_toplevel_manager_v1)"};
+                   "(zwlr_foreign_toplevel_manager_v1, or KWin's org_kde_plasma_window_management, "
+                   "which KWin gives only to a program whose desktop entry asks for it)"};
             return std::nullopt;
         }
         return fullscreen_in_front_;
@@ -187,7 +189,7 @@ private:
         {
             std::lock_guard<std::mutex> guard(mutex_);
             phase_ = Phase::Ready;
-            has_toplevels_ = toplevel_manager_ != nullptr;
+            has_toplevels_ = toplevel_manager_ != nullptr || plasma_.bound();
             has_idle_ = seat_ != nullptr && (ext_notifier_ != nullptr || kde_idle_ != nullptr);
             ready_.notify_all();
         }
@@ -210,6 +212,7 @@ private:
             notification_.reset();
         }
         drop(toplevel_manager_);
+        plasma_.drop();
         drop(ext_notifier_);
         drop(kde_idle_);
         drop(seat_);
@@ -293,7 +296,8 @@ private:
     }
 
     void toplevels_changed() {
-        const bool any = std::any_of(toplevels_.begin(), toplevels_.end(),
+        const bool any = plasma_.fullscreen_in_front() ||
+                         std::any_of(toplevels_.begin(), toplevels_.end(),
                                      [](const auto& t) { return t->activated && t->fullscreen; });
         std::lock_guard<std::mutex> guard(mutex_);
         fullscreen_in_front_ = any;
@@ -326,6 +330,8 @@ private:
                 wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
                                  std::min<std::uint32_t>(version, 3)));
             zwlr_foreign_toplevel_manager_v1_add_listener(self->toplevel_manager_, &kManagerListener, self);
+        } else {
+            self->plasma_.offer(registry, name, which, version);
         }
     }
 
@@ -426,6 +432,7 @@ private:
     org_kde_kwin_idle* kde_idle_ = nullptr;
     zwlr_foreign_toplevel_manager_v1* toplevel_manager_ = nullptr;
     std::vector<std::unique_ptr<Toplevel>> toplevels_;
+    PlasmaWindowList plasma_{[this] { toplevels_changed(); }};
     std::unique_ptr<Notification> notification_;
 };
 

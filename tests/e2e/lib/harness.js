@@ -196,11 +196,13 @@ async function startA11yBus(env, { screenReader = true } = {}) {
 // { screenReader: true } announces a screen reader on it, { screenReader: false } does not),
 // sway (a Wayland session instead of Xvfb: true starts a headless sway that stop() ends, the
 // object of an earlier startSway() is used and left running; wempo gets XWayland's DISPLAY and
-// WAYLAND_DISPLAY, app.sway is the sway of lib/sway.js).
+// WAYLAND_DISPLAY, app.sway is the sway of lib/sway.js), kwinWayland (a Wayland session instead of
+// Xvfb: KWin's, on wempo's bus, with the options of lib/kwin_wayland.js; app.kwin is it, and stop()
+// ends it).
 async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = false, wm = false, env = {},
                             screen = undefined,
                             prepare = null, waitForPages = true, home: reusedHome = null, keepHome = false,
-                            a11y = null, sway = null } = {}) {
+                            a11y = null, sway = null, kwinWayland = null } = {}) {
   const exe = otherExe || executable();
   if (!fs.existsSync(exe)) throw new Error(`wempo is not built: ${exe} (run scripts/build.sh)`);
 
@@ -218,7 +220,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
   const app = {
     home, dataDir, display: null, busAddress: null, proc: null, port: null, output: '',
     _x: null, _bus: null, _watcher: null, _a11y: null, _clients: new Map(), _stopped: false,
-    sway: null, _ownSway: false,
+    sway: null, _ownSway: false, kwin: null,
   };
 
   try {
@@ -227,7 +229,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       // eslint-disable-next-line global-require
       app.sway = app._ownSway ? await require('./sway').startSway() : sway;
       app.display = app.sway.env.DISPLAY;
-    } else {
+    } else if (!kwinWayland) {
       app._x = await startXvfb(screen);
       app.display = app._x.display;
     }
@@ -248,6 +250,13 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
     app.runtimeDir = runtimeDir;
     app._bus = await startBus(baseEnv);
     app.busAddress = app._bus.address;
+    // KWin's session lives on wempo's bus, as a desktop's does.
+    if (kwinWayland) {
+      // eslint-disable-next-line global-require
+      app.kwin = await require('./kwin_wayland').startKWinWayland({ ...kwinWayland, busAddress: app.busAddress });
+      app.display = app.kwin.env.DISPLAY;
+      for (const k of ['DISPLAY', 'WAYLAND_DISPLAY', 'XDG_SESSION_TYPE', 'XDG_CURRENT_DESKTOP']) baseEnv[k] = app.kwin.env[k];
+    }
     // On the session bus, as a desktop's window manager is (KWin takes its name there).
     if (wm && !app.sway) app._wm = await startWindowManager({ ...baseEnv, DBUS_SESSION_BUS_ADDRESS: app.busAddress },
                                                wm === true ? 'openbox' : wm);
@@ -379,6 +388,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       app._stopped = true;
       await app.forgetPages();
       await killGroup(app.proc);
+      if (app.kwin) await app.kwin.stop();
       if (app._watcher && typeof app._watcher.stop === 'function') {
         try { await app._watcher.stop(); } catch (_) { /* gone */ }
       }
@@ -411,6 +421,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       await killGroup(app._wm, 500);
       await killGroup(app._x && app._x.proc, 500);
       if (app._ownSway && app.sway) await app.sway.stop();
+      if (app.kwin) await app.kwin.stop();
       if (!keep) fs.rmSync(home, { recursive: true, force: true });
     }
     throw e;

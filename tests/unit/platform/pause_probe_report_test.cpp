@@ -63,13 +63,26 @@ TEST(PauseProbeReport, NoDisplayIsToldOncePerProbe) {
               "full-screen test: cannot open the X display; nothing counts as full screen\n");
 }
 
-TEST(PauseProbeReport, ADroppedXErrorIsToldOncePerKind) {
-    if (!program_installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+// A private X server, and a connection of the test's own to it that plays
+// the window manager: it names the active window on the root.
+class PauseProbeReportX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!program_installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        const std::string why = session.start();
+        if (!why.empty()) GTEST_SKIP() << why;
+        display = XOpenDisplay(session.display().c_str());
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override {
+        if (display != nullptr) XCloseDisplay(display);
+    }
+
     X11Session session;
-    const std::string why = session.start();
-    if (!why.empty()) GTEST_SKIP() << why;
-    Display* display = XOpenDisplay(session.display().c_str());
-    ASSERT_NE(display, nullptr);
+    Display* display = nullptr;
+};
+
+TEST_F(PauseProbeReportX11, ADroppedXErrorIsToldOncePerKind) {
     // The active window names a window that is gone: every request about it fails.
     const Window root = DefaultRootWindow(display);
     Window gone = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
@@ -84,18 +97,11 @@ TEST(PauseProbeReport, ADroppedXErrorIsToldOncePerKind) {
     });
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.rfind("full-screen test: dropped an X error: BadWindow", 0), 0u) << said;
-    XCloseDisplay(display);
 }
 
 // A window in front that is destroyed is no failure, though the root may
 // name it a while longer: nothing is told, and it no longer counts.
-TEST(PauseProbeReport, AWindowDestroyedInFrontIsNoFailure) {
-    if (!program_installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    X11Session session;
-    const std::string why = session.start();
-    if (!why.empty()) GTEST_SKIP() << why;
-    Display* display = XOpenDisplay(session.display().c_str());
-    ASSERT_NE(display, nullptr);
+TEST_F(PauseProbeReportX11, AWindowDestroyedInFrontIsNoFailure) {
     const Window root = DefaultRootWindow(display);
     const auto name_active = [&](Window w) {
         XChangeProperty(display, root, XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
@@ -119,7 +125,6 @@ TEST(PauseProbeReport, AWindowDestroyedInFrontIsNoFailure) {
         for (int pass = 0; pass < 5; ++pass) EXPECT_FALSE(platform::is_fullscreen_or_busy());
     });
     EXPECT_EQ(said, "");
-    XCloseDisplay(display);
 }
 
 }  // namespace

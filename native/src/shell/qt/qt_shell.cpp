@@ -224,21 +224,13 @@ void QtShell::make_window(const WindowConfig& config) {
     w->setPage(page);
 
     // A window kept out of the task bar is the reminder card. On Windows a tool
-    // window has no task-bar button. On X11 a tool window is a utility window
-    // that Qt makes transient for the program's other windows, which some
-    // window managers hide while another program has the focus: there the
-    // card is a top-level window of its own that the window manager is told
-    // is a notification before every show.
+    // window has no task-bar button. On X11 window managers hide, focus or list
+    // a window of their own, and keep it beneath a full-screen program: there
+    // the card is a window they leave alone, which they keep above their own.
     const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
     Qt::WindowFlags flags =
         config.skip_taskbar && !x11 ? Qt::WindowFlags(Qt::Tool) : Qt::WindowFlags(Qt::Window);
-#if QT_CONFIG(xcb)
-    if (config.skip_taskbar && x11) {
-        auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (native && platform::notifications_unmanaged(native->connection()))
-            flags |= Qt::X11BypassWindowManagerHint;
-    }
-#endif
+    if (config.skip_taskbar && x11) flags |= Qt::X11BypassWindowManagerHint;
     if (config.decorations) {
         flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
         if (config.closable) flags |= Qt::WindowCloseButtonHint;

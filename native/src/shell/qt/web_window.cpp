@@ -28,11 +28,13 @@ WebWindow::WebWindow(std::string label, std::function<bool(const std::string&)> 
 }
 
 void WebWindow::setVisible(bool visible) {
-    // On Windows a tool window has no task-bar button to begin with. On X11
-    // the window manager drops the state hints when the window is hidden, so
-    // the window is made a notification again before every show, while it is
-    // still unmapped (Qt keeps all of it when it maps the window).
-    if (visible && notification_ && !isVisible()) apply_notification_manners();
+    // On Windows a tool window is above the others by itself. On X11 the card
+    // is raised while it is still unmapped, so it shows at once above
+    // whatever came to the screen since its last show.
+    if (visible && notification_ && !isVisible()) {
+        apply_notification_manners();
+        raise_notification();
+    }
     if (visible && !isVisible() && !fitted_size_.isEmpty()) fit(false);
     QWidget::setVisible(visible);
 }
@@ -43,8 +45,19 @@ void WebWindow::apply_notification_manners() {
         const std::string error =
             platform::make_notification_window(x11->connection(), static_cast<std::uint32_t>(winId()));
         if (!error.empty())
-            report_once("notification window",
-                        "the " + label_ + " window may be hidden or show in the task bar: " + error);
+            report_once("notification window", "the " + label_ + " window may not look like one: " + error);
+    }
+#endif
+}
+
+void WebWindow::raise_notification() {
+#if QT_CONFIG(xcb)
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        const std::string error =
+            platform::raise_notification_window(x11->connection(), static_cast<std::uint32_t>(winId()));
+        if (!error.empty())
+            report_once("notification raise",
+                        "the " + label_ + " window may show beneath other windows: " + error);
     }
 #endif
 }
@@ -52,9 +65,20 @@ void WebWindow::apply_notification_manners() {
 bool WebWindow::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // A notification from the moment it exists for the desktop, not only once shown.
-    if (event->type() == QEvent::WinIdChange && notification_ && internalWinId() != 0)
+    if (event->type() == QEvent::WinIdChange && notification_ && internalWinId() != 0) {
         apply_notification_manners();
+        if (windowHandle()) windowHandle()->installEventFilter(this);
+    }
     return handled;
+}
+
+bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Qt gives a window the window manager leaves alone no focus when it is
+    // clicked; the card takes it then, as any window does.
+    if (event->type() == QEvent::MouseButtonPress && watched == windowHandle() &&
+        (windowFlags() & Qt::X11BypassWindowManagerHint) && !isActiveWindow())
+        windowHandle()->requestActivate();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WebWindow::fit_to_work_area(QSize size) {

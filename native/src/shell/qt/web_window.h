@@ -21,8 +21,9 @@ public:
     void setPage(QWebEnginePage* page) { view_->setPage(page); }
 
     // From now on the window is shown as a notification: no task-bar button
-    // and no pager entry, out of window switching, and on X11 kept on screen
-    // whatever program has the focus.
+    // and no pager entry, out of window switching, and above every other
+    // window, full-screen ones too. On X11 it must be made one the window
+    // manager leaves alone (override-redirect).
     void show_as_notification() { notification_ = true; }
     // Keeps the window at `size` (its page is laid out for it), centred on its
     // screen; where the work area cannot hold that size with the window
@@ -34,6 +35,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
@@ -43,6 +45,7 @@ private:
     QWebEngineView* view_;
     bool notification_ = false;
     void apply_notification_manners();
+    void raise_notification();
     void fit(bool place_anyway);
     QSize fitted_size_;     // empty: the window is not fitted
     QMargins known_frame_;  // the frame last seen around the window, the one the fit used
