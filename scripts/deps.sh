@@ -49,12 +49,59 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
+# apt-get as root. Another apt-get or the desktop's automatic updates (for minutes after
+# a first boot, often) may hold the package manager's lock: wait for it, saying so in one
+# line, instead of failing. apt-get install waits by itself (DPkg::Lock::Timeout) and says so
+# every second; apt-get update does not wait for the lists' lock, so it is tried again.
+lock_wait=1800
+lock_notes=$(mktemp -d)
+trap 'rm -rf "$lock_notes"' EXIT
+apt_get() {
+  local deadline=$((SECONDS + lock_wait)) status
+  while :; do
+    rm -f "$lock_notes/gave-up"
+    status=0
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>&1 | tell_lock_once || status=$?
+    if ((status == 0)) || [[ ! -e "$lock_notes/gave-up" ]] || ((SECONDS >= deadline)); then
+      return "$status"
+    fi
+    sleep 2
+  done
+}
+
+# Passes apt-get's output on, but for its lines about a held lock: the first of the whole run
+# becomes the one line that says what is waited for, the others go, and so does what an
+# attempt that gave up on the lock printed before it.
+tell_lock_once() {
+  local line held pending=()
+  while IFS= read -r line; do
+    case "$line" in
+      *"Could not get lock "* | *"Unable to lock"* | *"Waiting for cache lock"*)
+        pending=()
+        [[ "$line" == E:* ]] && : > "$lock_notes/gave-up"
+        if [[ ! -e "$lock_notes/told" && "$line" == *"Could not get lock "* ]]; then
+          : > "$lock_notes/told"
+          held=${line#*Could not get lock }
+          held=${held%...}
+          echo "Waiting for the package manager, which another program is using: ${held/. It is held/ is held}" >&2
+        fi ;;
+      "Reading package lists..."*) pending+=("$line") ;;
+      *)
+        ((${#pending[@]})) && printf '%s\n' "${pending[@]}"
+        pending=()
+        printf '%s\n' "$line" ;;
+    esac
+  done
+  [[ -e "$lock_notes/gave-up" ]] || { ((${#pending[@]} == 0)) || printf '%s\n' "${pending[@]}"; }
+}
+
 if ((${#missing[@]})); then
   echo "Installing Debian packages: ${missing[*]}"
   sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  apt_get update -q
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # npm ci only when node_modules was not installed from this very lock file.
