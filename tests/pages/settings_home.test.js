@@ -183,13 +183,24 @@ test('rings: fill from the countdowns only while running and not snoozed; a rest
 // Watches one row's ring: the attributes written to its rectangle and the transitions it runs.
 // `tick` moves the clock by one drawing (250 ms) and reports what that drawing did to the ring,
 // then lets any transition finish so that the next report starts from rest.
+// Transitions run on the real timeline, not the page's clock: each is caught and held as soon as
+// a write starts it, so a slow machine cannot let it end before the report.
 async function ringWatch(s, key) {
   await s.page.evaluate((k) => {
     const rect = document.querySelector(`#active-list .r-row[data-key="${k}"] .r-ring rect`);
-    window.__ring = { rect, writes: [], observer: new MutationObserver((recs) => {
-      window.__ring.writes.push(...recs.map((r) => r.attributeName));
-    }) };
-    window.__ring.observer.observe(rect, { attributes: true });
+    const w = { rect, writes: [], runs: new Set() };
+    w.catchRuns = () => {
+      for (const a of rect.getAnimations()) {
+        w.runs.add(`${a.transitionProperty} ${a.effect.getTiming().duration}`);
+        a.pause();
+      }
+    };
+    w.observer = new MutationObserver((recs) => {
+      w.writes.push(...recs.map((r) => r.attributeName));
+      w.catchRuns();
+    });
+    w.observer.observe(rect, { attributes: true });
+    window.__ring = w;
   }, key);
   return async () => {
     await s.page.clock.runFor(250);
@@ -197,7 +208,9 @@ async function ringWatch(s, key) {
       const w = window.__ring;
       const writes = [...new Set([...w.writes, ...w.observer.takeRecords().map((r) => r.attributeName)])].sort();
       w.writes = [];
-      const runs = w.rect.getAnimations().map((a) => `${a.transitionProperty} ${a.effect.getTiming().duration}`);
+      w.catchRuns();
+      const runs = [...w.runs];
+      w.runs.clear();
       w.rect.getAnimations().forEach((a) => a.finish());
       return { writes, runs, offset: Number(w.rect.style.strokeDashoffset) };
     });

@@ -24,14 +24,20 @@ async function startPages() {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
   const contexts = new Set();
 
-  // Opens a page of src/ with the fake bridge. `clock: true` installs a controllable clock
-  // before any page script runs and holds it still after the load; `storage` seeds local storage before the page loads.
+  // Opens a page of src/ with the fake bridge. `clock: true` installs a controllable clock,
+  // held still, before any page script runs; `storage` seeds local storage before the page loads.
   // `viewport` overrides the popup size; `scale` is the device pixel ratio; `bridge` replaces the
   // default fake bridge by another init script (a function and its argument).
   async function open(file, { size = 'medium', viewport = null, scale = 1, clock = false, storage = {}, bridge = null } = {}) {
     const context = await browser.newContext({ viewport: viewport || POPUP_SIZES[size] || POPUP_SIZES.medium,
       deviceScaleFactor: scale });
     contexts.add(context);
+    if (clock) {
+      // Set on the context before it has a page, so it is held still before the page's first
+      // script reads it, however long anything takes: from here on it moves only by runFor.
+      await context.clock.install({ time: 0 });
+      await context.clock.pauseAt(1000);
+    }
     const page = await context.newPage();
     const errors = [];
     const consoleMessages = [];
@@ -48,13 +54,9 @@ async function startPages() {
         // A page without storage (the blank start page) gets no seed.
       }
     }, storage);
-    if (clock) await page.clock.install({ time: 0 });
     await page.goto(server.baseUrl + file);
-    if (clock) {
-      // Stop the clock's own flow: from here on it moves only by runFor.
-      const now = await page.evaluate(() => Date.now());
-      await page.clock.pauseAt(now + 1000);
-    }
+    // The timers the load sets for its first second run.
+    if (clock) await page.clock.runFor(1000);
     return {
       page,
       errors,

@@ -78,8 +78,10 @@ TEST(TestPopup, NeverWaitsForTheRunningPopup) {
     EXPECT_GE(count_calls(h, "show_window popup"), 1u);
 }
 
+// Waits for another thread's work; the bound is only for a test that fails.
 bool wait_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < give_up) {
         if (done()) return true;
         std::this_thread::sleep_for(milliseconds(10));
     }

@@ -86,7 +86,7 @@ private:
 template <typename T>
 ::testing::AssertionResult settles_at(const std::function<T()>& question,
                                       const std::type_identity_t<T>& expected,
-                                      std::chrono::milliseconds within = std::chrono::milliseconds(3000)) {
+                                      std::chrono::milliseconds within = std::chrono::milliseconds(10000)) {
     using std::chrono::steady_clock;
     const auto until = steady_clock::now() + within;
     T got = question();

@@ -86,10 +86,12 @@ TEST_F(SessionBusIdle, AnAnswerLaterThanASecondCountsOnceItCame) {
 TEST_F(SessionBusIdle, KdeIsAskedOnlyWhenItsAnswerCouldChangeTheAwayTest) {
     FakeBusService kde(address_, {with(kKde, 0)});
     ASSERT_TRUE(kde.ok());
-    // With a limit of 2 s, a first answer of about 0 cannot reach it for 2 s.
+    // With a limit of 2 s, a first answer of about 0 cannot reach it for 2 s:
+    // passes within the first 1.5 s ask nothing, however slowly they come.
+    const auto first = std::chrono::steady_clock::now();
     EXPECT_EQ(platform::idle_seconds(2), 0u);
     EXPECT_EQ(kde.calls(), 1);
-    for (int pass = 0; pass < 10; ++pass) {
+    for (int pass = 0; pass < 10 && std::chrono::steady_clock::now() - first < milliseconds(1500); ++pass) {
         EXPECT_LT(platform::idle_seconds(2), 2u);
         std::this_thread::sleep_for(milliseconds(100));
     }
@@ -197,7 +199,17 @@ TEST_F(SessionBusIdle, NoAnswerIsToldOncePerKind) {
         EXPECT_EQ(times(said, "idle test: no idle time from the session bus, which cannot be reached ("), 1u)
             << said;
         // The compositor's line besides, told again after forget_reported_kinds.
-        EXPECT_EQ(split_lines(said).size(), 3u) << said;
+        EXPECT_EQ(times(said, "idle test: no idle time from the Wayland compositor, which cannot be reached"), 1u)
+            << said;
+        // A pass that came before the bus thread saw the connection close
+        // still tells the missing services, once each; nothing else.
+        std::size_t services = 0;
+        for (const char* service : {"org.gnome.Mutter.IdleMonitor", "org.freedesktop.ScreenSaver"}) {
+            const std::size_t told = times(said, std::string("idle test: no idle time from ") + service + ": ");
+            EXPECT_LE(told, 1u) << said;
+            services += told;
+        }
+        EXPECT_EQ(split_lines(said).size(), 3u + services) << said;
     }
 }
 
