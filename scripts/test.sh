@@ -33,7 +33,10 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan
 step "fuzz targets (bounded)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWEMPO_SHELL=OFF \
   -DWEMPO_BENCH=OFF -DWEMPO_TESTS=ON -DWEMPO_FUZZ=ON -DWEMPO_SANITIZE=address,undefined >/dev/null
-ninja -C build-fuzz
+# Only the fuzz targets: the unit tests are built and run under the sanitizers above.
+fuzz_targets=()
+for source in tests/fuzz/fuzz_*.cpp; do fuzz_targets+=("$(basename "$source" .cpp)"); done
+ninja -C build-fuzz "${fuzz_targets[@]}"
 # Each target starts from its own seed corpus, growing into a scratch folder.
 for source in tests/fuzz/fuzz_*.cpp; do
   name=$(basename "$source" .cpp)

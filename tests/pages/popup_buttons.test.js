@@ -68,7 +68,9 @@ test('a refused command leaves the page working', async () => {
     await show(p.page, { duration: 5000, subtitle: 's', title: 't', type: 'nek' });
     await p.page.click('#skip-btn');
     await p.page.click('#snooze-btn');
-    await p.page.waitForTimeout(50);
+    await p.page.waitForFunction(() => window.__bridgeCalls.length >= 2);
+    // The refusals are handled in the page's next task at the latest.
+    await p.page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
     assert.deepEqual(await p.calls(), [{ name: 'skip_popup' }, { name: 'snooze_popup' }]);
     assert.deepEqual(p.errors, []);
   } finally {

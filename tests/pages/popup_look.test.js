@@ -24,6 +24,11 @@ async function showCard(p, data, { dark = false, size } = {}) {
   );
 }
 
+// Waits until every transition the last change started has run to its end.
+function transitionsEnded(page) {
+  return page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+}
+
 function readLook(page) {
   return page.evaluate(() => {
     const cs = (id) => getComputedStyle(document.getElementById(id));
@@ -112,7 +117,7 @@ test('sizes and light or dark look are independent of each other', async () => {
       await p.page.setViewportSize(POPUP_SIZES[sizes]);
       for (const look of ['light', 'dark']) {
         await showCard(p, { duration: 5000, subtitle: 's', title: 't', type: 'water' }, { dark: look === 'dark', size: shown });
-        await p.page.waitForTimeout(200); // the close mark's colour change takes 0.12 s
+        await transitionsEnded(p.page); // the close mark's colour change takes 0.12 s
         const got = await readLook(p.page);
         const label = `data-size ${shown}, ${look}`;
         for (const [k, v] of Object.entries(SIZES[sizes])) assert.equal(got[k], v, `${k} for ${label}`);
@@ -149,7 +154,7 @@ test('outside the rounded card the window stays see-through', async () => {
       await showCard(p, { duration: 5000, subtitle: 's', title: 't', type: 'ogen' }, { dark, size: 'medium' });
       await p.page.evaluate(() => revealPopup());
       await p.page.waitForFunction(() => getComputedStyle(document.getElementById('popup')).opacity === '1');
-      await p.page.waitForTimeout(200); // colours settle after the look changed
+      await transitionsEnded(p.page); // colours settle after the look changed
       const bg = await p.page.evaluate(() => [
         getComputedStyle(document.documentElement).backgroundColor,
         getComputedStyle(document.body).backgroundColor,
