@@ -9,7 +9,8 @@ jobs=$(nproc)
 
 bash scripts/deps.sh
 
-step() { printf '\n==== %s\n' "$*"; }
+# Each step says when it began, counted from the start of the run.
+step() { printf '\n==== %s (at %dm%02ds)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 step "build"
 bash scripts/build.sh
