@@ -144,10 +144,10 @@ public:
     const char* name() const noexcept override { return "not a regular file"; }
     std::string message(int type) const override {
         const mode_t kind = static_cast<mode_t>(type);
-        const char* what = S_ISFIFO(kind)                   ? "a named pipe"
+        const char* what = S_ISFIFO(kind) ? "a named pipe"
                            : S_ISCHR(kind) || S_ISBLK(kind) ? "a device"
-                           : S_ISSOCK(kind)                 ? "a socket"
-                                                            : "a special file";
+                           : S_ISSOCK(kind) ? "a socket"
+                                            : "a special file";
         return std::string("it leads to ") + what + ", not a regular file";
     }
 };

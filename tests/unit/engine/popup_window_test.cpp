@@ -150,10 +150,11 @@ TEST_F(PopupWindow, TheQuestionBeforeShowingComesAfterTheGap) {
         shell.clear_calls();
         dismissed->store(true);
         std::vector<MonoTime> asked;
-        show_popup_window(shell, "water", "Title", "Sub", 1, false, 0.5, false, "top-right", "medium", dismissed,
-                          active, [&] {
+        show_popup_window(shell, "water", "Title", "Sub", 1, false, 0.5, false, "top-right", "medium",
+                          dismissed, active, [&] {
                               asked.push_back(shell.manual_clock.monotonic_now());
-                              EXPECT_EQ(shell.calls_snapshot(), std::vector<std::string>{"find_window popup"});
+                              EXPECT_EQ(shell.calls_snapshot(),
+                                        std::vector<std::string>{"find_window popup"});
                               return yes;
                           });
         ASSERT_EQ(asked.size(), 1u);
