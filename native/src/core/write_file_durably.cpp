@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <vector>
 #endif
 
@@ -135,6 +136,44 @@ int call_flush(int fd) {
 
 std::error_code errno_code() { return {errno, std::generic_category()}; }
 
+// What stands at the end of a data file's links when it is neither a regular
+// file nor a folder (which has its own errno); the value is the node's file
+// type (S_IFMT bits).
+class NotARegularFile : public std::error_category {
+public:
+    const char* name() const noexcept override { return "not a regular file"; }
+    std::string message(int type) const override {
+        const mode_t kind = static_cast<mode_t>(type);
+        const char* what = S_ISFIFO(kind) ? "a named pipe"
+                           : S_ISCHR(kind) || S_ISBLK(kind) ? "a device"
+                           : S_ISSOCK(kind) ? "a socket"
+                                            : "a special file";
+        return std::string("it leads to ") + what + ", not a regular file";
+    }
+};
+
+const std::error_category& not_a_regular_file() {
+    static const NotARegularFile category;
+    return category;
+}
+
+// A save writes only over a regular file, or where nothing is yet. A device,
+// a named pipe, a socket or a folder at the end is left alone, and nothing is
+// written beside it either: a rename would put a regular file in its place
+// (a link to /dev/null would take the machine's /dev/null with it). Both the
+// end found by following the links and the system's own following of `path`
+// are asked, since the system also follows links that name no path
+// (/proc/self/fd/N to a pipe).
+std::error_code refuse_other_than_a_file(const fs::path& path, const fs::path& end) {
+    for (const fs::path* at : {&path, &end}) {
+        struct stat st {};
+        if (::stat(at->c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+        if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+        return {static_cast<int>(st.st_mode & S_IFMT), not_a_regular_file()};
+    }
+    return {};
+}
+
 std::error_code follow_links(const fs::path& path, fs::path& end) {
     // As many links as the system itself follows before it calls it a loop.
     constexpr int max_links = 40;
@@ -221,6 +260,7 @@ std::error_code make_folders(const fs::path& folder, bool flush) {
 std::error_code write_file_durably(const fs::path& path, std::string_view contents, bool flush) {
     fs::path end;
     std::error_code error = follow_links(path, end);
+    if (!error) error = refuse_other_than_a_file(path, end);
     if (error) return error;
     // The mode of the file being replaced (at the end of the links), so a
     // file the user made private stays private.

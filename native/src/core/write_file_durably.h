@@ -14,6 +14,8 @@ namespace wempo {
 // - follow `path` through its chain of links to the file it ends at (which
 //   need not exist yet), so a link stays a link; a loop, or an end whose
 //   folder is gone, is an error (no folder is made for it);
+// - refuse an end that exists and is not a regular file (a device, a named
+//   pipe, a socket, a folder): nothing is written there or beside it;
 // - write "<end>.tmp" beside that end, created owner-only (a twin left by an
 //   earlier failure goes first);
 // - give it the mode of the file it replaces (a new file keeps what the umask

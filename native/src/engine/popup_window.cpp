@@ -53,7 +53,8 @@ void count_down(Clock& clock, std::uint64_t duration_secs, const Flag& popup_dis
 void show_popup_window(Shell& shell, const std::string& popup_type, const std::string& title,
                        const std::string& subtitle, std::uint64_t duration_secs, bool sound_on,
                        double sound_volume, bool dark, const std::string& position, const std::string& size,
-                       const Flag& popup_dismissed, const Flag& running) {
+                       const Flag& popup_dismissed, const Flag& running,
+                       const BeforeShowing& before_showing) {
     // A holder that throws releases the lock on the way out, so a failed
     // popup never blocks the next one.
     std::lock_guard<std::mutex> turn(popup_lock());
@@ -61,6 +62,9 @@ void show_popup_window(Shell& shell, const std::string& popup_type, const std::s
 
     if (!shell.find_window(kPopup)) return;
     if (!wait_for_gap(clock, running)) return;
+    // The caller's last word comes after the wait: what held while it waited
+    // is known only now.
+    if (before_showing && !before_showing()) return;
 
     shell.hide_window(kPopup);
     clock.sleep_for(kStep);

@@ -2,6 +2,7 @@
 // Showing one popup in the popup window, start to end. Blocks its caller for
 // the whole popup; never call it on the main thread.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/cell.h"
@@ -9,11 +10,19 @@
 
 namespace wempo {
 
-// `running` may be null (the preview popup ignores whether reminders run).
+// Asked once the gap after the last popup has passed, just before the window
+// is touched for the next one: false gives that popup up, as a stop during
+// the gap does (nothing is shown; `last_popup_hidden` and `popup_dismissed`
+// stay as they were). It runs with `popup_lock` held.
+using BeforeShowing = std::function<bool()>;
+
+// `running` may be null (the preview popup ignores whether reminders run);
+// `before_showing` may be empty (the popup is shown once the gap has passed).
 void show_popup_window(Shell& shell, const std::string& popup_type, const std::string& title,
                        const std::string& subtitle, std::uint64_t duration_secs, bool sound_on,
                        double sound_volume, bool dark, const std::string& position, const std::string& size,
-                       const Flag& popup_dismissed, const Flag& running);
+                       const Flag& popup_dismissed, const Flag& running,
+                       const BeforeShowing& before_showing = {});
 
 // The six settings that shape a popup.
 struct PopupLook {
@@ -41,9 +50,10 @@ PopupLook read_popup_look(const Cells& cells) {
 
 inline void show_popup_window(Shell& shell, const std::string& popup_type, const std::string& title,
                               const std::string& subtitle, const PopupLook& look, const Flag& popup_dismissed,
-                              const Flag& running) {
+                              const Flag& running, const BeforeShowing& before_showing = {}) {
     show_popup_window(shell, popup_type, title, subtitle, look.duration_secs, look.sound_on,
-                      look.sound_volume, look.dark, look.position, look.size, popup_dismissed, running);
+                      look.sound_volume, look.dark, look.position, look.size, popup_dismissed, running,
+                      before_showing);
 }
 
 }  // namespace wempo

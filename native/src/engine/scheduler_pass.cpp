@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 
+// How long the pass's answer to the pause tests stands for its first card:
+// less than one step of the wait for the gap, so a card that waited at all
+// (for the gap, or for another popup's turn) asks again.
+constexpr Millis kFreshAnswer{100};
+
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     return b != 0 && a > kMaxU64 / b ? kMaxU64 : a * b;
 }
@@ -84,8 +89,8 @@ bool ReminderScheduler::paused() {
     return state_->outside_active->load();
 }
 
-ReminderScheduler::Hold ReminderScheduler::held_within_round() {
-    if (!card_in_pass_) return Hold::None;
+ReminderScheduler::Hold ReminderScheduler::held_before_card() {
+    if (!card_in_pass_ && clock_.monotonic_now() - answered_at_ < kFreshAnswer) return Hold::None;
     if (do_not_disturb()) {
         restart_countdowns(clock_.monotonic_now(), false);
         return Hold::DoNotDisturb;
@@ -145,6 +150,7 @@ PassOutcome ReminderScheduler::pass() {
         return PassOutcome::Restarted;
     }
 
+    answered_at_ = clock_.monotonic_now();
     card_in_pass_ = false;
     Hold hold = walk(pass_time);
     if (hold == Hold::None) hold = show_snoozed_once();
@@ -172,21 +178,21 @@ ReminderScheduler::Hold ReminderScheduler::walk(MonoTime pass_time) {
         bool due = snooze_ran_out || shown == last_shown_.end() ||
                    whole_since<std::chrono::seconds>(shown->second, pass_time) >= reminder.interval_secs;
         if (!due) continue;
-        // A card held back keeps its run-out snooze for the walk after the hold.
-        if (Hold hold = held_within_round(); hold != Hold::None) return hold;
-        if (snooze_ran_out) {
-            auto snoozed = state_->snoozed_until->lock();
-            auto it = snoozed->find(key);
-            if (it != snoozed->end() && it->second == *snooze_ran_out) snoozed->erase(it);
-        }
-        fire(key, reminder, pass_time);
+        if (Hold hold = fire(key, reminder, pass_time, snooze_ran_out); hold != Hold::None) return hold;
     }
     return Hold::None;
 }
 
-void ReminderScheduler::fire(const std::string& key, const Reminder& reminder, MonoTime pass_time) {
+void ReminderScheduler::drop_run_out_snooze(const std::string& key, MonoTime ran_out) {
+    auto snoozed = state_->snoozed_until->lock();
+    auto it = snoozed->find(key);
+    if (it != snoozed->end() && it->second == ran_out) snoozed->erase(it);
+}
+
+ReminderScheduler::Hold ReminderScheduler::fire(const std::string& key, const Reminder& reminder,
+                                                MonoTime pass_time,
+                                                const std::optional<MonoTime>& snooze_ran_out) {
     last_shown_[key] = pass_time;
-    card_in_pass_ = true;
 
     std::string title;
     std::string subtitle;
@@ -203,11 +209,24 @@ void ReminderScheduler::fire(const std::string& key, const Reminder& reminder, M
         subtitle = text.subtitle;
     }
 
+    Hold hold = Hold::None;
+    bool asked = false;
     show_popup_window(shell_, key, title, subtitle, read_scheduler_popup_look(*state_),
-                      state_->popup_dismissed, state_->active);
+                      state_->popup_dismissed, state_->active, [&] {
+                          asked = true;
+                          hold = held_before_card();
+                          if (hold == Hold::None && snooze_ran_out) drop_run_out_snooze(key, *snooze_ran_out);
+                          return hold == Hold::None;
+                      });
+    card_in_pass_ = true;
+    // A card held back keeps its run-out snooze for the walk after the hold.
+    if (hold != Hold::None) return hold;
+    // One given up before the question (stopped in the gap) drops it all the same.
+    if (!asked && snooze_ran_out) drop_run_out_snooze(key, *snooze_ran_out);
 
     if (state_->active->load() && !state_->popup_dismissed->load())
         record_stat(state_->tracking, "done", key, state_->tracking_path, clock_);
+    return Hold::None;
 }
 
 ReminderScheduler::Hold ReminderScheduler::show_snoozed_once() {
@@ -225,15 +244,19 @@ ReminderScheduler::Hold ReminderScheduler::show_snoozed_once() {
     const PopupLook look = read_scheduler_popup_look(*state_);
     for (auto entry = taken.begin(); entry != taken.end(); ++entry) {
         if (!state_->active->load()) return Hold::None;  // the rest are dropped
-        if (Hold hold = held_within_round(); hold != Hold::None) {
-            // The rest wait, in their order, until reminders run again.
+        Hold hold = Hold::None;
+        show_popup_window(shell_, "once", entry->title, entry->subtitle, look, state_->popup_dismissed,
+                          state_->active, [&] {
+                              hold = held_before_card();
+                              return hold == Hold::None;
+                          });
+        card_in_pass_ = true;
+        if (hold != Hold::None) {
+            // This one and the rest wait, in their order, until reminders run again.
             auto list = state_->snoozed_once->lock();
             list->insert(list->begin(), std::make_move_iterator(entry), std::make_move_iterator(taken.end()));
             return hold;
         }
-        show_popup_window(shell_, "once", entry->title, entry->subtitle, look, state_->popup_dismissed,
-                          state_->active);
-        card_in_pass_ = true;
     }
     return Hold::None;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/clock.h"
@@ -50,10 +51,10 @@ PopupLook read_scheduler_popup_look(const Cells& cells) {
 enum class PassOutcome {
     Stopped,       // reminders are not running
     DoNotDisturb,  // every countdown restarted, nothing published (also
-                   // when it came while a card of the round was up)
+                   // when it came within the round, before one of its cards)
     Restarted,     // a start: every countdown restarted and published
     Paused,        // idle, full screen or outside the work hours (also one that
-                   // came while a card of the round was up)
+                   // came within the round, before one of its cards)
     Walked,        // the table was walked (popups may have been shown)
 };
 
@@ -80,12 +81,18 @@ private:
     bool do_not_disturb();
     bool away();
     bool paused();
-    // Asked before every card of a round after its first (the pass asked for
-    // that one): a hold that came meanwhile restarts every countdown, as a
-    // held pass does, and the round ends there.
-    Hold held_within_round();
+    // Asked just before each card is shown, once the gap after the last card
+    // has passed: a hold that came meanwhile (while a card was up, or during
+    // the gap) restarts every countdown, as a held pass does, and the round
+    // ends there. For a first card that did not wait, the pass's own answer
+    // stands.
+    Hold held_before_card();
     Hold walk(MonoTime pass_time);
-    void fire(const std::string& key, const Reminder& reminder, MonoTime pass_time);
+    // Shows one reminder's card unless a hold comes first. A snooze that ran
+    // out for it is dropped as the card is shown; a held card keeps it.
+    Hold fire(const std::string& key, const Reminder& reminder, MonoTime pass_time,
+              const std::optional<MonoTime>& snooze_ran_out);
+    void drop_run_out_snooze(const std::string& key, MonoTime ran_out);
     Hold show_snoozed_once();
     static PassOutcome outcome_of(Hold hold);
 
@@ -101,6 +108,8 @@ private:
     bool stopped_ = false;
     // A card was shown (or tried) in this pass.
     bool card_in_pass_ = false;
+    // When the pass last found nothing holding reminders back.
+    MonoTime answered_at_{};
 };
 
 }  // namespace wempo

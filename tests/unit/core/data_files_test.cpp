@@ -1,11 +1,19 @@
 #include "core/data_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "core/catalogue.h"
 #include "core/settings_format.h"
@@ -72,14 +80,14 @@ TEST_F(AtomicWrite, FailuresAreDroppedAndTheTargetKeepsItsContent) {
              return root / "settings.json";
          },
          [](const fs::path& target) { EXPECT_EQ(testing::read_bytes(target), "old"); }},
-        {"target is a folder: the rename fails, the temporary file keeps the new content",
+        {"target is a folder: nothing is written, not even the temporary file",
          [](const fs::path& root) {
              fs::create_directories(root / "settings.json" / "inside");
              return root / "settings.json";
          },
          [](const fs::path& target) {
-             EXPECT_TRUE(fs::is_directory(target));
-             EXPECT_EQ(testing::read_bytes(temporary_twin(target)), "new");
+             EXPECT_TRUE(fs::is_directory(target / "inside"));
+             EXPECT_FALSE(fs::exists(temporary_twin(target)));
          }},
         {"inside a read-only file system",
          [](const fs::path&) { return fs::path("/proc/self/Wempo/settings.json"); },
@@ -214,6 +222,154 @@ TEST_F(AtomicWrite, ALinkThatLeadsNowhereUsableIsAFailedSave) {
         EXPECT_FALSE(fs::exists(root.path() / "gone")) << "no folder is made for the end";
         EXPECT_EQ(std::distance(fs::directory_iterator(root.path() / "Wempo"), fs::directory_iterator()), 1);
     }
+}
+
+// What a save must leave as it found it, compared by the node itself.
+struct NodeIdentity {
+    mode_t type;
+    dev_t rdev;
+    ino_t ino;
+    bool operator==(const NodeIdentity&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const NodeIdentity& n) {
+        return out << "type " << std::oct << n.type << std::dec << ", device " << major(n.rdev) << ","
+                   << minor(n.rdev) << ", inode " << n.ino;
+    }
+};
+
+NodeIdentity identity_of(const fs::path& node) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(node.c_str(), &st), 0) << node;
+    return {static_cast<mode_t>(st.st_mode & S_IFMT), st.st_rdev, st.st_ino};
+}
+
+// A data file linked to something that is not a regular file (`end`, made by
+// the test in its own folder): two saves write nothing there, nor beside it
+// or beside the link, leave the link and its end as they were, and each fail
+// as any failed save does, told once. `saved_through` is the path the save is
+// given (the link); `node` is what the save must not touch.
+void expect_saves_leave_alone(const fs::path& data, const fs::path& saved_through, const fs::path& node,
+                              const std::string& failure) {
+    const NodeIdentity before = identity_of(node);
+    const fs::path link_text = fs::read_symlink(saved_through);
+    const auto entries = [](const fs::path& folder) {
+        std::set<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+        return names;
+    };
+    const auto data_entries = entries(data);
+    const auto node_entries = entries(node.parent_path());
+    EXPECT_EQ(captured_stderr([&] {
+                  write_json_atomic(saved_through, "{\n}");
+                  write_json_atomic(saved_through, "{\n  \"x\": 1\n}");
+              }),
+              "could not save " + saved_through.string() + ": " + failure +
+                  "; changes are kept in memory until a save works\n");
+    EXPECT_EQ(fs::read_symlink(saved_through), link_text);
+    EXPECT_EQ(identity_of(node), before) << "still the same kind of node";
+    EXPECT_EQ(entries(data), data_entries) << "nothing written beside the link";
+    EXPECT_EQ(entries(node.parent_path()), node_entries) << "nothing written beside the end";
+}
+
+TEST(LinkedSave, ALinkToADeviceNodeIsLeftAlone) {
+    // The test's own nodes, with the numbers of a null device and a loop
+    // device; nothing ever opens them.
+    const struct {
+        const char* name;
+        mode_t type;
+        dev_t rdev;
+    } cases[] = {
+        {"character device", S_IFCHR, makedev(1, 3)},
+        {"block device", S_IFBLK, makedev(7, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder root;
+        const fs::path data = root.path() / "Wempo", nodes = root.path() / "nodes";
+        fs::create_directories(data);
+        fs::create_directories(nodes);
+        const fs::path node = nodes / "device";
+        if (::mknod(node.c_str(), c.type | 0600, c.rdev) != 0) {
+            if (errno == EPERM) GTEST_SKIP() << "making device nodes is not permitted here";
+            FAIL() << "mknod: " << std::strerror(errno);
+        }
+        const fs::path link = data / "tracking.json";
+        fs::create_symlink(node, link);
+        expect_saves_leave_alone(data, link, node, "it leads to a device, not a regular file");
+        EXPECT_EQ(identity_of(node).type, c.type);
+        EXPECT_EQ(identity_of(node).rdev, c.rdev);
+    }
+}
+
+TEST(LinkedSave, ALinkToANamedPipeAFolderOrAnOpenPipeIsLeftAlone) {
+    int pipe_ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC), 0);
+    const struct {
+        const char* name;
+        // Makes what the link leads to in `nodes`; returns the node a save
+        // must leave alone and the link's text.
+        std::function<std::pair<fs::path, fs::path>(const fs::path& nodes)> arrange;
+        std::string failure;
+    } cases[] = {
+        {"a named pipe",
+         [](const fs::path& nodes) {
+             EXPECT_EQ(::mkfifo((nodes / "pipe").c_str(), 0600), 0);
+             return std::pair{nodes / "pipe", nodes / "pipe"};
+         },
+         "it leads to a named pipe, not a regular file"},
+        {"a named pipe through a chain of relative links",
+         [](const fs::path& nodes) {
+             EXPECT_EQ(::mkfifo((nodes / "pipe").c_str(), 0600), 0);
+             fs::create_symlink("pipe", nodes / "middle");
+             return std::pair{nodes / "pipe", fs::path("../nodes/middle")};
+         },
+         "it leads to a named pipe, not a regular file"},
+        {"a folder",
+         [](const fs::path& nodes) {
+             fs::create_directories(nodes / "folder" / "inside");
+             return std::pair{nodes / "folder", nodes / "folder"};
+         },
+         std::make_error_code(std::errc::is_a_directory).message()},
+        // The system follows /proc/self/fd/N to the pipe itself, which no path names.
+        {"an open pipe of this process",
+         [&](const fs::path&) {
+             const fs::path fd = "/proc/self/fd/" + std::to_string(pipe_ends[0]);
+             return std::pair{fd, fd};
+         },
+         "it leads to a named pipe, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder root;
+        const fs::path data = root.path() / "Wempo", nodes = root.path() / "nodes";
+        fs::create_directories(data);
+        fs::create_directories(nodes);
+        const auto [node, link_text] = c.arrange(nodes);
+        const fs::path link = data / "settings.json";
+        fs::create_symlink(link_text, link);
+        if (node.parent_path() == "/proc/self/fd") {
+            // The descriptor's link, and the pipe behind it.
+            struct stat before {};
+            ASSERT_EQ(::fstat(pipe_ends[0], &before), 0);
+            EXPECT_EQ(captured_stderr([&] {
+                          write_json_atomic(link, "{\n}");
+                          write_json_atomic(link, "{\n}");
+                      }),
+                      "could not save " + link.string() + ": " + c.failure +
+                          "; changes are kept in memory until a save works\n");
+            struct stat after {};
+            ASSERT_EQ(::fstat(pipe_ends[0], &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_TRUE(S_ISFIFO(after.st_mode));
+            char byte = 0;
+            EXPECT_EQ(::read(pipe_ends[0], &byte, 1), -1) << "nothing was written into the pipe";
+            EXPECT_EQ(errno, EAGAIN);
+            EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 1);
+            continue;
+        }
+        expect_saves_leave_alone(data, link, node, c.failure);
+    }
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
 }
 
 class SaveSettings : public ::testing::Test {

@@ -137,6 +137,37 @@ TEST_F(PopupWindow, StopDuringTheGapGivesUpAllButThePreview) {
     }
 }
 
+// The caller's last question is asked once, when the gap has passed and
+// before the window is touched; a no gives the popup up as a stop in the gap
+// does, and a yes shows it as without a question.
+TEST_F(PopupWindow, TheQuestionBeforeShowingComesAfterTheGap) {
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        reset_process_tables();
+        show("water", 1, active);
+        const MonoTime hidden = *last_popup_hidden().get();
+        shell.clear_stamps();
+        shell.clear_calls();
+        dismissed->store(true);
+        std::vector<MonoTime> asked;
+        show_popup_window(shell, "water", "Title", "Sub", 1, false, 0.5, false, "top-right", "medium",
+                          dismissed, active, [&] {
+                              asked.push_back(shell.manual_clock.monotonic_now());
+                              EXPECT_EQ(shell.calls_snapshot(),
+                                        std::vector<std::string>{"find_window popup"});
+                              return yes;
+                          });
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(ms_between(hidden, asked[0]), 5000);
+        EXPECT_EQ(shell.times_of("show").size(), yes ? 1u : 0u);
+        if (yes) continue;
+        EXPECT_EQ(shell.calls_snapshot(), std::vector<std::string>{"find_window popup"});
+        EXPECT_EQ(last_popup_hidden().get(), hidden);
+        EXPECT_TRUE(dismissed->load());
+        EXPECT_EQ(shell.manual_clock.monotonic_now(), asked[0]);
+    }
+}
+
 TEST_F(PopupWindow, CountdownSteps) {
     // (duration, running flag false from the start, expected ms from show to the final hide)
     const struct {

@@ -311,6 +311,97 @@ TEST_F(Scheduler, AHoldThatComesDuringARoundStopsItsRemainingCards) {
     }
 }
 
+// The question before a card comes once the gap after the last card has
+// passed, just before the card is shown: a hold that begins in the gap (here
+// 1.5 s into it, after the question the pass or the last card asked) shows
+// no card, restarts every countdown, and the held card comes one full
+// interval after the hold ends. The same holds for the first card of a pass
+// that waits out the gap after the last pass's card.
+TEST_F(Scheduler, AHoldThatBeginsInTheGapBeforeACardHoldsIt) {
+    enum Hold { FullScreen, Idle, Outside, DoNotDisturb };
+    const struct {
+        const char* name;
+        bool next_pass;  // the held card is the first of the next pass
+        Hold hold;
+        PassOutcome outcome;
+    } cases[] = {
+        {"a full-screen program, between two cards of a round", false, FullScreen, PassOutcome::Paused},
+        {"the user away, between two cards of a round", false, Idle, PassOutcome::Paused},
+        {"outside the work hours, between two cards of a round", false, Outside, PassOutcome::Paused},
+        {"do-not-disturb, between two cards of a round", false, DoNotDisturb, PassOutcome::DoNotDisturb},
+        {"a full-screen program, before the next pass's first card", true, FullScreen, PassOutcome::Paused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_process_tables();
+        shell.clear_stamps();
+        state = make_default_state();
+        state->tracking_path->set(dir / "tracking.json");
+        state->popup_duration->set(c.next_pass ? 5 : 1);
+        state->fullscreen_pause->store(true);
+        state->idle_pause->store(true);
+        state->idle_minutes->set(5);
+        idle_seconds = 0;
+        fullscreen = false;
+        if (c.next_pass) {
+            add("a", make_reminder(60));
+            add("b", make_reminder(63));  // comes due while a's card is up
+        } else {
+            for (const char* key : {"a", "b", "c"}) add(key, make_reminder(60));
+        }
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        for (int i = 0; i < 59; ++i) s.tick();
+        ASSERT_TRUE(shell.stamps().empty());
+
+        shell.manual_clock.set_on_sleep([&](MonoTime at) {
+            const auto hides = shell.times_of("hide");
+            if (hides.size() != 2 || at - hides[1] < Millis{1500}) return;  // the first card's own hide
+            if (c.hold == FullScreen) fullscreen = true;
+            if (c.hold == Idle) idle_seconds = 300;
+            if (c.hold == Outside) state->outside_active->store(true);
+            if (c.hold == DoNotDisturb && !state->dnd_until->get())
+                state->dnd_until->set(now() + std::chrono::minutes(30));
+        });
+        if (c.next_pass) {
+            EXPECT_EQ(s.tick(), PassOutcome::Walked);  // a's card alone
+        }
+        EXPECT_EQ(s.tick(), c.outcome);
+        shell.manual_clock.set_on_sleep(nullptr);
+        const MonoTime held_at = now();
+        const auto hides = shell.times_of("hide");
+        ASSERT_EQ(hides.size(), 2u);
+        EXPECT_EQ(held_at - hides[1], std::chrono::seconds(5)) << "asked as the gap ended";
+
+        EXPECT_EQ(shell.times_of("show").size(), 1u) << "no card after the hold began";
+        ASSERT_EQ(shell.prepared_types().size(), 1u);
+        const std::string first = shell.prepared_types().at(0);
+        for (const auto& [key, reminder] : state->reminders->get()) {
+            EXPECT_EQ(done_count(key), key == first ? 1u : 0u) << key;
+            EXPECT_EQ(s.last_shown().at(key), held_at) << key;
+        }
+        if (c.hold != DoNotDisturb) {
+            auto due = next_due().get();
+            ASSERT_TRUE(due.has_value());
+            const std::uint64_t wall = unix_millis(shell.manual_clock.unix_time_now());
+            for (const auto& [key, entry] : *due) EXPECT_EQ(entry.first, wall) << key;
+        }
+
+        // The hold ends: nothing at once, the held cards one interval later.
+        fullscreen = false;
+        idle_seconds = 0;
+        state->outside_active->store(false);
+        state->dnd_until->set(std::nullopt);
+        const MonoTime ended = now();
+        EXPECT_EQ(s.tick(), PassOutcome::Walked);
+        EXPECT_EQ(shell.times_of("show").size(), 1u);
+        tick_until_popups(s, 2, 200);
+        ASSERT_GE(shell.prepared_types().size(), 2u);
+        EXPECT_GE(testing::secs_between(ended, shell.times_of("prepare").at(1)), 58);
+    }
+}
+
 // A snoozed reminder whose snooze ran out but which a hold kept back in a
 // round fires at once in the first walk after the hold, as after any pause.
 TEST_F(Scheduler, ASnoozeThatRanOutDuringAHeldRoundFiresAfterTheHold) {
