@@ -9,6 +9,7 @@
 #include "core/settings_format.h"
 #include "engine/tray.h"
 #include "engine/tray_handles.h"
+#include "device_node.h"
 #include "fifo_watchdog.h"
 
 namespace wempo::testing {
@@ -181,7 +182,10 @@ TEST(GetSavedSettings, AFifoOrADeviceInPlaceOfTheFileRepliesEmptyWithoutWaiting)
         EXPECT_EQ(out.value, json(""));
     }
     std::filesystem::remove(h.settings_file);
-    std::filesystem::create_symlink("/dev/zero", h.settings_file);
+    // Endless bytes, from a node of the test's own with the zero device's numbers.
+    const std::filesystem::path zero = h.folder / "zero";
+    WEMPO_MAKE_DEVICE_NODE(zero, S_IFCHR, makedev(1, 5));
+    std::filesystem::create_symlink(zero, h.settings_file);
     EXPECT_EQ(h.call("get_saved_settings").value, json(""));
 }
 

@@ -18,6 +18,7 @@
 #include "core/catalogue.h"
 #include "core/settings_format.h"
 #include "core/tracking_format.h"
+#include "device_node.h"
 #include "temp_folder.h"
 
 namespace wempo {
@@ -288,10 +289,7 @@ TEST(LinkedSave, ALinkToADeviceNodeIsLeftAlone) {
         fs::create_directories(data);
         fs::create_directories(nodes);
         const fs::path node = nodes / "device";
-        if (::mknod(node.c_str(), c.type | 0600, c.rdev) != 0) {
-            if (errno == EPERM) GTEST_SKIP() << "making device nodes is not permitted here";
-            FAIL() << "mknod: " << std::strerror(errno);
-        }
+        WEMPO_MAKE_DEVICE_NODE(node, c.type, c.rdev);
         const fs::path link = data / "tracking.json";
         fs::create_symlink(node, link);
         expect_saves_leave_alone(data, link, node, "it leads to a device, not a regular file");

@@ -13,6 +13,7 @@
 #include "core/day_keys.h"
 #include "core/settings_format.h"
 #include "core/tracking_format.h"
+#include "device_node.h"
 #include "fifo_watchdog.h"
 #include "manual_clock.h"
 #include "temp_folder.h"
@@ -382,8 +383,13 @@ TEST_F(StartupFiles, AFifoInPlaceOfTheFilesReadsAsNoFileWithoutWaiting) {
 TEST_F(StartupFiles, ADeviceInPlaceOfTheFilesReadsAsNoFile) {
     fs::create_directories(paths().data_folder);
     // Endless bytes: without a limit the read would run until memory runs out.
-    fs::create_symlink("/dev/zero", paths().settings);
-    fs::create_symlink("/dev/urandom", paths().tracking);
+    // The nodes are the test's own, with the numbers of the zero and random devices.
+    const fs::path zero = paths().data_folder.parent_path() / "zero",
+                   random = paths().data_folder.parent_path() / "urandom";
+    WEMPO_MAKE_DEVICE_NODE(zero, S_IFCHR, makedev(1, 5));
+    WEMPO_MAKE_DEVICE_NODE(random, S_IFCHR, makedev(1, 9));
+    fs::create_symlink(zero, paths().settings);
+    fs::create_symlink(random, paths().tracking);
     ::testing::internal::CaptureStderr();
     auto s = load_initial_state(paths(), clock);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
