@@ -1,13 +1,13 @@
 #include "app/startup_notices.h"
 
-#include "app/display_loss.h"
-
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstring>
+
+#include "app/display_loss.h"
 
 namespace wempo {
 namespace {

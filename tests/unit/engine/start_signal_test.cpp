@@ -1,6 +1,8 @@
 // The scheduler thread's wait for a start must not hold up the end of the
 // process: Qt ends the program with exit() when its display goes, and the
 // exit handlers run while that thread still waits.
+#include "engine/start_signal.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "core/state.h"
-#include "engine/start_signal.h"
 
 namespace wempo {
 namespace {

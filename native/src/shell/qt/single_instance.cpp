@@ -147,8 +147,8 @@ std::string SingleInstance::claim(const std::vector<std::string>& arguments, con
                 return "the running copy at " + path_.toStdString() +
                        " took this start but has no window to show";
             case HandOver::no_answer:
-                return "the running copy at " + path_.toStdString() + " took this start but did not answer within " +
-                       std::to_string(kAnswerWait / 1000) +
+                return "the running copy at " + path_.toStdString() +
+                       " took this start but did not answer within " + std::to_string(kAnswerWait / 1000) +
                        " s (stopped, or held in a debugger?): no window comes";
         }
     }
@@ -167,7 +167,8 @@ std::string SingleInstance::foreign_listener(QLocalSocket& socket) const {
 #endif
 }
 
-SingleInstance::HandOver SingleInstance::hand_over(QLocalSocket& socket, const std::vector<std::string>& arguments,
+SingleInstance::HandOver SingleInstance::hand_over(QLocalSocket& socket,
+                                                   const std::vector<std::string>& arguments,
                                                    const std::filesystem::path& cwd) {
     const std::string message = nlohmann::json{{"args", arguments}, {"cwd", cwd.string()}}.dump() + "\n";
     socket.write(message.data(), static_cast<qint64>(message.size()));
@@ -179,10 +180,12 @@ SingleInstance::HandOver SingleInstance::hand_over(QLocalSocket& socket, const s
         if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
         answer += socket.readAll();
     }
+    // Hung up without a word: the copy ended meanwhile, and the place may be free.
+    const bool hung_up = socket.state() != QLocalSocket::ConnectedState;
     socket.disconnectFromServer();
     if (answer.startsWith(kShownAnswer)) return HandOver::taken;
     if (answer.startsWith(kNoWindowAnswer)) return HandOver::no_window;
-    return HandOver::no_answer;
+    return answer.isEmpty() && hung_up ? HandOver::gone : HandOver::no_answer;
 }
 
 void SingleInstance::close() {

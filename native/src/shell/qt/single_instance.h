@@ -39,7 +39,7 @@ private:
     // What became of a start handed to the running copy.
     enum class HandOver {
         taken,      // it answered: its window is on its way
-        gone,       // the message did not go out: the copy went away
+        gone,       // the copy went away before it answered
         no_window,  // it took the start but has no window to show
         no_answer,  // it took the message and said nothing within the wait
     };
