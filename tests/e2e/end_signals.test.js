@@ -46,3 +46,47 @@ test('SIGTERM ends the program as Quit does: exit code 0, the socket removed, lo
       if (home) fs.rmSync(home, { recursive: true, force: true });
     }
   });
+
+// Moments of a start, each seen from outside as it comes (polled in /proc and on the
+// socket), so the signal lands in that step of the start.
+function mapsHave(pid, library) {
+  try { return fs.readFileSync(`/proc/${pid}/maps`, 'utf8').includes(library); } catch (_) { return false; }
+}
+function hasOpen(pid, file) {
+  try {
+    return fs.readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try { return fs.readlinkSync(`/proc/${pid}/fd/${fd}`) === file; } catch (_) { return false; }
+    });
+  } catch (_) {
+    return false;
+  }
+}
+const MOMENTS = [
+  { name: 'Qt\'s X11 plugin loading', reached: (app) => mapsHave(app.proc.pid, 'libqxcb') },
+  { name: 'the look for a running copy', reached: (app) => hasOpen(app.proc.pid, `${SOCKET(app.runtimeDir)}.lock`) },
+  { name: 'the socket listening', reached: (app) => fs.existsSync(SOCKET(app.runtimeDir)) },
+  { name: 'the pages loading', reached: async (app) => {
+    try { return (await app.targets()).some((t) => t.type === 'page'); } catch (_) { return false; }
+  } },
+];
+
+for (const moment of MOMENTS) {
+  test(`SIGTERM at ${moment.name} ends the start with exit code 0, not by the signal`,
+    { timeout: 60000 }, async () => {
+      const app = await startWempo({ waitForPages: false });
+      try {
+        // Polled as fast as the test can: each step lasts a moment only.
+        const end = Date.now() + 30000;
+        while (!(await moment.reached(app))) {
+          assert.equal(app.proc.exitCode, null, `the start ended before ${moment.name}: ${app.output}`);
+          assert.ok(Date.now() < end, `no ${moment.name} within 30 s`);
+          await new Promise((r) => setImmediate(r));
+        }
+        process.kill(app.proc.pid, 'SIGTERM');
+        const ended = await within(app.exited, 15000);
+        assert.deepEqual(ended, { code: 0, signal: null }, `${moment.name}: ${app.output}`);
+      } finally {
+        await app.stop();
+      }
+    });
+}

@@ -257,3 +257,84 @@ test('a start that another start keeps waiting at the lock gives up after 10 s w
       await app.stop();
     }
   });
+
+test('a running copy stopped with SIGSTOP: a later start says in one line that no window comes, and fails',
+  { timeout: 90000 }, async () => {
+    const app = await startWempo({});
+    try {
+      await app.forgetPages();
+      process.kill(app.proc.pid, 'SIGSTOP');
+      const second = await app.runSecond([]);
+      process.kill(app.proc.pid, 'SIGCONT');
+      assert.equal(second.signal, null, second.output);
+      assert.equal(second.code, 101, second.output);
+      const lines = second.output.trim().split('\n');
+      assert.equal(lines.length, 1, second.output);
+      assert.match(lines[0], /the running copy at \S+\.sock took this start but did not answer within 3 s \(stopped, or held in a debugger\?\): no window comes/);
+      // Going on, the copy answers the next start again.
+      const third = await app.runSecond([]);
+      assert.equal(third.code, 0, third.output);
+    } finally {
+      try { process.kill(app.proc.pid, 'SIGCONT'); } catch (_) { /* gone */ }
+      await app.stop();
+    }
+  });
+
+// A start of the user nobody at `socketPath`: connects, sends a start's line, and reports
+// what comes back and when the running copy hangs up.
+function connectAsNobody(socketPath) {
+  const script = "const net = require('net');" +
+    "const c = net.connect(process.argv[1], () => { console.log('connected');" +
+    "  c.write(JSON.stringify({ args: [], cwd: '/' }) + '\\n'); });" +
+    "c.on('data', (d) => console.log('data ' + JSON.stringify(String(d))));" +
+    "c.on('error', (e) => console.log('error ' + e.code)); c.on('close', () => console.log('closed'));";
+  const child = spawn('setpriv', [`--reuid=${NOBODY}`, `--regid=${NOBODY}`, '--clear-groups', '--',
+                                  process.execPath, '-e', script, socketPath],
+                      { detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.heard = '';
+  child.stdout.on('data', (d) => { child.heard += d; });
+  child.stderr.on('data', (d) => { child.heard += d; });
+  child.ended = new Promise((r) => child.once('exit', r));
+  return child;
+}
+
+test('a start of another user reaching the socket is dropped unheard, and the copy says so in one line',
+  { timeout: 90000 }, async () => {
+    // Started hidden, so that a start that was heard would show the settings window.
+    const app = await startWempo({ args: ['--autostart'] });
+    let stranger = null;
+    try {
+      const mapped = async () => {
+        const g = await app.windowGeometry('main');
+        return Boolean(g && g.mapped);
+      };
+      assert.equal(await mapped(), false, 'hidden at the start');
+      // Only root can make the socket reachable for another user.
+      const socket = SOCKET(app.runtimeDir);
+      fs.chmodSync(app.home, 0o711);
+      fs.chmodSync(app.runtimeDir, 0o711);
+      fs.chmodSync(socket, 0o777);
+      const before = app.output;
+      stranger = connectAsNobody(socket);
+      await within(stranger.ended, 15000);
+      assert.match(stranger.heard, /^connected\n/, stranger.heard);
+      assert.doesNotMatch(stranger.heard, /data/, 'not a byte came back');
+      assert.match(stranger.heard, /closed/, 'the copy hung up');
+      await waitFor(() => app.output.length > before.length, { timeout: 10000, what: 'the copy\'s line' });
+      const lines = app.output.slice(before.length).trim().split('\n');
+      assert.equal(lines.length, 1, app.output);
+      assert.match(lines[0], new RegExp(`^a start of user id ${NOBODY} connected at \\S+\\.sock: it was dropped, not heard$`));
+      // The line it sent did nothing: the window stays hidden (an absence, so a short wait).
+      await sleep(1500);
+      assert.equal(await mapped(), false, 'the other user\'s start showed nothing');
+      // A start of this user's own is still heard (in the folder as a start checks it).
+      fs.chmodSync(app.runtimeDir, 0o700);
+      fs.chmodSync(app.home, 0o700);
+      const own = await app.runSecond([]);
+      assert.equal(own.code, 0, own.output);
+      await waitFor(mapped, { timeout: 15000, what: 'the settings window for the own start' });
+    } finally {
+      if (stranger) killGroup(stranger);
+      await app.stop();
+    }
+  });

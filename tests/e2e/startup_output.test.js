@@ -4,6 +4,9 @@
 // logging rules ask for it.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { startWempo } = require('./lib/harness');
 
 const NOTICES = ['Init Parameters', 'QSG RHI Backend', 'Sandboxing disabled by user.',
@@ -28,3 +31,37 @@ test('a normal start keeps the start-up notices off; the user\'s logging rules b
   assert.match(asked, /Init Parameters/);
   assert.match(asked, /QSG RHI Backend/);
 });
+
+// The runtime folder as it may be outside a login session or set up wrongly. Qt warns about
+// each; the program finds a folder of its own instead, so the start prints nothing.
+const NOBODY = 65534;
+const RUNTIME_CASES = [
+  { name: 'XDG_RUNTIME_DIR not set',
+    start: (home) => ({ env: { XDG_RUNTIME_DIR: '', TMPDIR: path.join(home, 'tmp') } }),
+    setUp: (home) => fs.mkdirSync(path.join(home, 'tmp'), { mode: 0o700 }) },
+  { name: 'a runtime folder of another user', prepare: (a) => fs.chownSync(a.runtimeDir, NOBODY, NOBODY) },
+  { name: 'a runtime folder with mode 0755', prepare: (a) => fs.chmodSync(a.runtimeDir, 0o755) },
+];
+
+for (const c of RUNTIME_CASES) {
+  test(`${c.name}: nothing of Qt's warnings about it, and a start that prints nothing`,
+    { timeout: 90000 }, async () => {
+      const home = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-e2e-'));
+      try {
+        if (c.setUp) c.setUp(home);
+        const app = await startWempo({ home, prepare: c.prepare, ...(c.start ? c.start(home) : {}) });
+        try {
+          // Qt asks for the runtime folder while it starts, before the pages load.
+          assert.doesNotMatch(app.output, /QStandardPaths|runtime directory|XDG_RUNTIME_DIR/);
+          // Only what the debugging port the tests reach the pages by announces.
+          const lines = app.output.split('\n')
+            .filter((l) => l && !/^(DevTools listening on|Remote debugging server started)/.test(l));
+          assert.deepEqual(lines, []);
+        } finally {
+          await app.stop();
+        }
+      } finally {
+        fs.rmSync(home, { recursive: true, force: true });
+      }
+    });
+}

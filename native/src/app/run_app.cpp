@@ -13,6 +13,7 @@
 #endif
 
 #include "app/context_thread.h"
+#include "app/display_loss.h"
 #include "app/environment.h"
 #include "app/startup_notices.h"
 #include "commands/dispatcher.h"
@@ -67,7 +68,12 @@ int run_app(int argc, char** argv) {
     // The old program after an update, watching the new copy it started.
     if (const auto watch = updater::read_watch_arguments(argc, argv))
         return updater::run_watcher(*watch, platform::start_detached);
+    // Asked to end while it starts, the program ends with exit code 0 as its
+    // Quit would, never by the signal; the event loop takes the signals over.
+    platform::end_at_once_on_signals();
 #endif
+    // Before anything asks Qt for anything.
+    filter_qt_messages();
     // Started held by a copy that is restarting: it goes first.
     platform::pass_start_gate();
     // Where this program was started from, read once: an update later swaps
@@ -112,6 +118,7 @@ int run_app(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(WEMPO_VERSION_TEXT));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    watch_display_connection();
 
     // Cells, data folder, both files, the reminder table.
     const DataPaths paths = resolve_data_folder(platform::roaming_app_data_folder());

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/display_loss.h"
+
 namespace wempo {
 namespace {
 
@@ -19,6 +21,12 @@ bool is(const QString& message, const char* text) { return message.trimmed() == 
 bool dropped(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const char* category = context.category;
     if (category != nullptr && std::strcmp(category, "default") != 0) return false;
+    // QStandardPaths on the runtime folder: "XDG_RUNTIME_DIR not set,
+    // defaulting to ...", "runtime directory ... is not owned by UID ...",
+    // "wrong permissions on runtime directory ...".
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")) &&
+        message.contains(QLatin1String("runtime"), Qt::CaseInsensitive))
+        return true;
     // Said when the sandbox is off; whoever turned it off knows.
     if (type == QtInfoMsg && !user_has_rules && is(message, "Sandboxing disabled by user.")) return true;
     // Without the GL integration the pages draw in software, as intended.
@@ -31,6 +39,8 @@ bool dropped(QtMsgType type, const QMessageLogContext& context, const QString& m
 }
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // Qt's X11 plugin warns once when its connection broke, then calls exit().
+    if (type == QtWarningMsg) end_if_display_gone();
     if (dropped(type, context, message)) return;
     if (previous_handler != nullptr) {
         previous_handler(type, context, message);
@@ -54,7 +64,8 @@ void quiet_startup_notices(bool gl_turned_off_here) {
     // Rules from the environment outrank these; a qtlogging.ini would not,
     // so with one of those the user's rules alone decide.
     if (!file_rules) QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    previous_handler = qInstallMessageHandler(handle);
 }
+
+void filter_qt_messages() { previous_handler = qInstallMessageHandler(handle); }
 
 }  // namespace wempo

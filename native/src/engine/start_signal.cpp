@@ -13,9 +13,12 @@ struct StartSignal {
     int waiting = 0;
 };
 
+// Made once and never destroyed: the scheduler thread may wait on it when
+// the process ends by exit() (as Qt ends it when its display goes), and a
+// condition variable destroyed under a waiter holds the exit for ever.
 StartSignal& start_signal() {
-    static StartSignal signal;
-    return signal;
+    static StartSignal* const signal = new StartSignal;
+    return *signal;
 }
 
 }  // namespace

@@ -25,7 +25,22 @@ void on_end_signal(int signal_number) {
     errno = saved;
 }
 
+// Only a call that is safe inside a signal handler.
+void end_at_once(int) { ::_exit(0); }
+
 }  // namespace
+
+void end_at_once_on_signals() {
+    struct sigaction action {};
+    action.sa_handler = end_at_once;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        if (::sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        // Failing, the signal keeps its usual effect: it still ends the start.
+        ::sigaction(signal_number, &action, nullptr);
+    }
+}
 
 int catch_end_signals(std::string& error) {
     if (signal_pipe_writer >= 0) {

@@ -67,6 +67,12 @@ std::string raise_notification_window(xcb_connection_t* connection, std::uint32_
 // once, as before. -1 with the reason in `error` when the pipe or a handler
 // cannot be set up; the signals then keep their usual effect.
 int catch_end_signals(std::string& error);
+
+// For the start, until catch_end_signals: SIGTERM, SIGINT and SIGHUP end the
+// process at once with exit code 0, as the program's Quit would; a start has
+// nothing of its own to save yet. A signal ignored by whoever started the
+// program stays ignored. Call before anything else of the start.
+void end_at_once_on_signals();
 #endif
 
 // Whether this process still has a file open anywhere inside `folder`; none

@@ -2,6 +2,7 @@
 // a pipe, instead of ending the process on the spot.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -36,6 +37,37 @@ TEST(CatchEndSignals, EachEndSignalIsWrittenToThePipeAndAnIgnoredOneStaysIgnored
 
     EXPECT_EQ(catch_end_signals(error), -1) << "once per process";
     ::signal(SIGHUP, SIG_DFL);
+}
+
+// The exit status of a child that runs `body`, then ends with code 7.
+template <typename Body>
+int status_of_child(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        body();
+        ::_exit(7);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(EndAtOnceOnSignals, EachEndSignalEndsAStartWithCodeZeroAndAnIgnoredOneStaysIgnored) {
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+        const int status = status_of_child([s] {
+            end_at_once_on_signals();
+            ::raise(s);
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << s << " ended the process by itself";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << s;
+    }
+    const int status = status_of_child([] {
+        ::signal(SIGHUP, SIG_IGN);
+        end_at_once_on_signals();
+        ::raise(SIGHUP);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7) << "the hang-up ignored from the start stays ignored";
 }
 
 }  // namespace

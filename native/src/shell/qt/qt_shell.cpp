@@ -132,7 +132,11 @@ std::string QtShell::build(bool& handed_over) {
     const std::string claim_error = single_instance_->claim(
         arguments_, cwd,
         [this](const std::vector<std::string>& args, const std::filesystem::path& folder) {
+            // A copy that is ending, or has no settings window, shows the
+            // later start nothing; that start says so.
+            if (!find_window("main")) return false;
             if (registrations_.on_second_instance) registrations_.on_second_instance(*this, args, folder);
+            return true;
         },
         handed_over);
     // A copy that cannot answer later starts must not run: a second one would

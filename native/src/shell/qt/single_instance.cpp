@@ -1,10 +1,12 @@
 #include "shell/qt/single_instance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
 
+#include "core/error_line.h"
 #include "platform/instance_lock.h"
 
 #ifndef _WIN32
@@ -13,6 +15,12 @@
 
 namespace wempo {
 namespace {
+
+// The running copy's answer to a start: a line.
+constexpr char kShownAnswer[] = "ok\n";
+constexpr char kNoWindowAnswer[] = "no window\n";
+// How long a start waits for that answer, in milliseconds.
+constexpr int kAnswerWait = 3000;
 
 QString user_id() {
 #ifdef _WIN32
@@ -129,9 +137,19 @@ std::string SingleInstance::claim(const std::vector<std::string>& arguments, con
         // nothing and holds wherever the folder is.
         if (std::string foreign = foreign_listener(socket); !foreign.empty()) return foreign;
         // The running copy answers; the message needs no lock.
-        if (hand_over(socket, arguments, cwd)) {
-            handed_over = true;
-            return {};
+        switch (hand_over(socket, arguments, cwd)) {
+            case HandOver::taken:
+                handed_over = true;
+                return {};
+            case HandOver::gone:
+                continue;
+            case HandOver::no_window:
+                return "the running copy at " + path_.toStdString() +
+                       " took this start but has no window to show";
+            case HandOver::no_answer:
+                return "the running copy at " + path_.toStdString() +
+                       " took this start but did not answer within " + std::to_string(kAnswerWait / 1000) +
+                       " s (stopped, or held in a debugger?): no window comes";
         }
     }
     return "the running copy at " + path_.toStdString() + " accepts starts but does not take them";
@@ -149,15 +167,25 @@ std::string SingleInstance::foreign_listener(QLocalSocket& socket) const {
 #endif
 }
 
-bool SingleInstance::hand_over(QLocalSocket& socket, const std::vector<std::string>& arguments,
-                               const std::filesystem::path& cwd) {
+SingleInstance::HandOver SingleInstance::hand_over(QLocalSocket& socket,
+                                                   const std::vector<std::string>& arguments,
+                                                   const std::filesystem::path& cwd) {
     const std::string message = nlohmann::json{{"args", arguments}, {"cwd", cwd.string()}}.dump() + "\n";
     socket.write(message.data(), static_cast<qint64>(message.size()));
-    if (!socket.waitForBytesWritten(2000)) return false;
+    if (!socket.waitForBytesWritten(2000)) return HandOver::gone;
     // Wait for the running copy to confirm, so its window is on its way.
-    socket.waitForReadyRead(3000);
+    QByteArray answer;
+    QDeadlineTimer deadline(kAnswerWait);
+    while (!answer.contains('\n') && !deadline.hasExpired()) {
+        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
+        answer += socket.readAll();
+    }
+    // Hung up without a word: the copy ended meanwhile, and the place may be free.
+    const bool hung_up = socket.state() != QLocalSocket::ConnectedState;
     socket.disconnectFromServer();
-    return true;
+    if (answer.startsWith(kShownAnswer)) return HandOver::taken;
+    if (answer.startsWith(kNoWindowAnswer)) return HandOver::no_window;
+    return answer.isEmpty() && hung_up ? HandOver::gone : HandOver::no_answer;
 }
 
 void SingleInstance::close() {
@@ -166,8 +194,30 @@ void SingleInstance::close() {
     if (server_.isListening()) server_.close();
 }
 
+bool SingleInstance::peer_is_own(QLocalSocket& socket) const {
+#ifdef _WIN32
+    (void)socket;
+    return true;
+#else
+    const std::optional<unsigned> peer = platform::peer_user_id(static_cast<int>(socket.socketDescriptor()));
+    if (peer && *peer == platform::own_user_id()) return true;
+    write_error_line("a start of " +
+                     (peer ? "user id " + std::to_string(*peer) : std::string("an unknown user")) +
+                     " connected at " + path_.toStdString() + ": it was dropped, not heard");
+    return false;
+#endif
+}
+
 void SingleInstance::accept_connection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        // Only a start of this user's own is heard. In a folder private to
+        // the user no other user can connect, but the check holds wherever
+        // the socket is.
+        if (!peer_is_own(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
@@ -186,9 +236,9 @@ void SingleInstance::accept_connection() {
                 if (auto c = message.find("cwd"); c != message.end() && c->is_string())
                     cwd = c->get<std::string>();
             }
-            socket->write("ok\n");
+            const bool shown = on_second_start_ && on_second_start_(args, cwd);
+            socket->write(shown ? kShownAnswer : kNoWindowAnswer);
             socket->flush();
-            if (on_second_start_) on_second_start_(args, cwd);
         });
     }
 }

@@ -17,7 +17,8 @@ namespace wempo {
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
-    using OnSecondStart = std::function<void(const std::vector<std::string>&, const std::filesystem::path&)>;
+    // True when the running copy's window is on its way.
+    using OnSecondStart = std::function<bool(const std::vector<std::string>&, const std::filesystem::path&)>;
 
     SingleInstance(const std::string& identifier, QObject* parent);
 
@@ -35,8 +36,18 @@ private:
     // Empty when the copy at the other end of `socket` runs as this user,
     // else why nothing may be handed to it.
     std::string foreign_listener(QLocalSocket& socket) const;
-    bool hand_over(QLocalSocket& socket, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& cwd);
+    // What became of a start handed to the running copy.
+    enum class HandOver {
+        taken,      // it answered: its window is on its way
+        gone,       // the copy went away before it answered
+        no_window,  // it took the start but has no window to show
+        no_answer,  // it took the message and said nothing within the wait
+    };
+    HandOver hand_over(QLocalSocket& socket, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& cwd);
+    // Whether the copy at the other end of an accepted connection runs as
+    // this user; one that does not is dropped, with one line.
+    bool peer_is_own(QLocalSocket& socket) const;
     void accept_connection();
 
     // Why no private place was found for the socket; empty when one was.
