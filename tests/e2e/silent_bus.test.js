@@ -1,0 +1,107 @@
+'use strict';
+// A session bus that gives no answer at start (one that accepts connections
+// and never says a word, and a real one stopped): Wempo finds out within a
+// second, says so in one line and runs without it; its first card comes on
+// time, and SIGTERM ends it with exit code 0.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { startWempo, waitFor } = require('./lib/harness');
+const { watchPopups } = require('./lib/popup_probe');
+const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
+
+// Lines the remote-debugging port (which only the tests open) prints at start.
+const DEBUGGING_LINES = /^(DevTools listening on |Remote debugging server started successfully)/;
+const BUS_LINE = /^the session bus did not answer within a second; Wempo runs without it until its next start: .+$/;
+// Only "water", every 15 s, started by the start itself: its first card is
+// due 15 s after the start. "On time" leaves room for a busy machine's start,
+// not for a bus that holds the program (a stopped bus cost a start 25 s).
+const INTERVAL_S = 15;
+const ON_TIME_S = INTERVAL_S + 9;
+
+function within(promise, ms) {
+  let timer;
+  const late = new Promise((r) => { timer = setTimeout(() => r(null), ms); });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// Takes connections on a socket of a scratch folder and never answers.
+async function startSilentBus() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-silent-bus-'));
+  const socket = path.join(folder, 'bus');
+  const peers = [];
+  const server = net.createServer((peer) => { peers.push(peer); peer.on('error', () => {}); });
+  await new Promise((resolve, reject) => { server.once('error', reject); server.listen(socket, resolve); });
+  return {
+    address: `unix:path=${socket}`,
+    connections: () => peers.length,
+    async stop() {
+      for (const p of peers) p.destroy();
+      await new Promise((r) => server.close(r));
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+// Starts wempo with reminders running, waits for its first card and checks
+// what a bus that does not answer leaves of it; then ends it with SIGTERM.
+async function firstCardAndEnd(options) {
+  const app = await startWempo({
+    args: ['--autostart'],
+    files: { 'settings.json': settingsFile({ on: ['water'], intervals: { water: INTERVAL_S },
+                                             fields: { ...USUAL_FIELDS, popup_duration: 2 } }) },
+    ...options,
+  });
+  try {
+    const popups = await watchPopups(app);
+    await waitFor(async () => (await popups.seen()).length >= 1,
+                  { timeout: (ON_TIME_S + 20) * 1000, interval: 100, what: 'the first card' });
+    const after = (Date.now() - app.spawnedAt) / 1000;
+    assert.ok(after <= ON_TIME_S, `the first card came ${after.toFixed(1)} s after the start`);
+
+    const lines = app.output.split('\n').filter((l) => l.trim() && !DEBUGGING_LINES.test(l));
+    assert.equal(lines.length, 1, app.output);
+    assert.match(lines[0], BUS_LINE);
+
+    const asked = Date.now();
+    process.kill(app.proc.pid, 'SIGTERM');
+    const end = await within(app.exited, 10000);
+    const took = Date.now() - asked;
+    assert.deepEqual(end, { code: 0, signal: null }, app.output);
+    assert.ok(took <= 1500, `SIGTERM ended it after ${took} ms`);
+    console.log(`first card ${after.toFixed(1)} s after the start; SIGTERM ended it in ${took} ms`);
+    return { app, after, took };
+  } finally {
+    await app.stop();
+  }
+}
+
+test('a bus that accepts and never answers: the first card on time, one line, SIGTERM ends it with code 0',
+     { timeout: 120000 }, async () => {
+  const bus = await startSilentBus();
+  try {
+    await firstCardAndEnd({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    // Asked once at the start; nothing of Qt's or the web engine's tried it after.
+    assert.equal(bus.connections(), 1);
+  } finally {
+    await bus.stop();
+  }
+});
+
+test('a real bus stopped at start: the first card on time, one line, SIGTERM ends it with code 0',
+     { timeout: 120000 }, async () => {
+  let stopped = null;
+  try {
+    await firstCardAndEnd({
+      prepare: (app) => {
+        stopped = app._bus.proc.pid;
+        process.kill(stopped, 'SIGSTOP');
+      },
+    });
+  } finally {
+    if (stopped) { try { process.kill(stopped, 'SIGCONT'); } catch (_) { /* gone */ } }
+  }
+});
