@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { startWempo, waitFor } = require('./lib/harness');
+const { startWempo, waitFor, spawnGroup, killGroup } = require('./lib/harness');
 const { watchPopups } = require('./lib/popup_probe');
 const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
 
@@ -46,9 +46,28 @@ async function startSilentBus() {
   };
 }
 
+const XEMBED_TRAY = path.join(__dirname, 'lib', 'xembed_tray.py');
+
+// An X11 tray on the app's display; said: what it printed, a JSON value a line.
+async function startXembedTray(env) {
+  const tray = { said: [] };
+  tray.proc = spawnGroup('/usr/bin/python3', [XEMBED_TRAY], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  let pending = '';
+  tray.proc.stdout.on('data', (d) => {
+    pending += d;
+    const lines = pending.split('\n');
+    pending = lines.pop();
+    for (const line of lines) if (line.trim()) tray.said.push(JSON.parse(line));
+  });
+  await waitFor(() => tray.said.some((s) => s.ready) || tray.proc.exitCode !== null, { what: 'the X11 tray' });
+  assert.ok(tray.said.some((s) => s.ready), JSON.stringify(tray.said));
+  tray.stop = () => killGroup(tray.proc, 500);
+  return tray;
+}
+
 // Starts wempo with reminders running, waits for its first card and checks
 // what a bus that does not answer leaves of it; then ends it with SIGTERM.
-async function firstCardAndEnd(options) {
+async function firstCardAndEnd({ check = null, ...options }) {
   const app = await startWempo({
     args: ['--autostart'],
     files: { 'settings.json': settingsFile({ on: ['water'], intervals: { water: INTERVAL_S },
@@ -65,6 +84,7 @@ async function firstCardAndEnd(options) {
     const lines = app.output.split('\n').filter((l) => l.trim() && !DEBUGGING_LINES.test(l));
     assert.equal(lines.length, 1, app.output);
     assert.match(lines[0], BUS_LINE);
+    if (check) await check(app);
 
     const asked = Date.now();
     process.kill(app.proc.pid, 'SIGTERM');
@@ -82,11 +102,18 @@ async function firstCardAndEnd(options) {
 test('a bus that accepts and never answers: the first card on time, one line, SIGTERM ends it with code 0',
      { timeout: 120000 }, async () => {
   const bus = await startSilentBus();
+  let tray = null;
   try {
-    await firstCardAndEnd({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    await firstCardAndEnd({
+      env: { DBUS_SESSION_BUS_ADDRESS: bus.address },
+      prepare: async (app) => { tray = await startXembedTray(app.env); },
+      // The icon is an X11 tray's, not one over the bus.
+      check: () => waitFor(() => tray.said.some((s) => s.dock), { what: 'the icon docked in the X11 tray' }),
+    });
     // Asked once at the start; nothing of Qt's or the web engine's tried it after.
     assert.equal(bus.connections(), 1);
   } finally {
+    if (tray) await tray.stop();
     await bus.stop();
   }
 });
