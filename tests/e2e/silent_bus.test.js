@@ -132,3 +132,19 @@ test('a real bus stopped at start: the first card on time, one line, SIGTERM end
     if (stopped) { try { process.kill(stopped, 'SIGCONT'); } catch (_) { /* gone */ } }
   }
 });
+
+test('a start made by a run that left the bus out asks the bus again: its icon is on the bus, nothing is said',
+     { timeout: 90000 }, async () => {
+  // What a relaunch (after an update, or the page's restart) of such a run inherits.
+  const app = await startWempo({
+    tray: true,
+    prepare: (a) => { Object.assign(a.env, { DBUS_SESSION_BUS_ADDRESS: 'disabled:', WEMPO_SILENT_SESSION_BUS: a.busAddress }); },
+  });
+  try {
+    await waitFor(() => app._watcher.items().length > 0, { timeout: 20000, what: 'the icon on the bus' });
+    const lines = app.output.split('\n').filter((l) => l.trim() && !DEBUGGING_LINES.test(l));
+    assert.deepEqual(lines, []);
+  } finally {
+    await app.stop();
+  }
+});
