@@ -454,8 +454,8 @@ DBusConnection* connect_session_bus(std::chrono::milliseconds within, NoAnswer& 
         dbus_connection_close(connection);
         dbus_connection_unref(connection);
     };
-    while (!dbus_connection_get_is_authenticated(connection) && dbus_connection_get_is_connected(connection) &&
-           left_ms() > 0)
+    while (!dbus_connection_get_is_authenticated(connection) &&
+           dbus_connection_get_is_connected(connection) && left_ms() > 0)
         dbus_connection_read_write(connection, left_ms());
     if (!dbus_connection_get_is_authenticated(connection)) {
         failure = dbus_connection_get_is_connected(connection) ? too_slow() : closed();

@@ -50,13 +50,13 @@ TEST(CatchEndSignals, EachEndSignalIsWrittenToThePipeAndAnIgnoredOneStaysIgnored
 // What a process that caught the end signals does after a SIGTERM, when its
 // event loop does or does not take it.
 struct EndCase {
-    const char* what;     // also the case's name
-    bool loop_takes;      // the event loop reads the pipe and says so
-    int loop_exit;        // then ends with this code, after loop_delay_ms
+    const char* what;  // also the case's name
+    bool loop_takes;   // the event loop reads the pipe and says so
+    int loop_exit;     // then ends with this code, after loop_delay_ms
     int loop_delay_ms;
-    int code;             // the process's exit code
-    int at_least_ms;      // it ends no sooner than this after the signal
-    int at_most_ms;       // and no later
+    int code;         // the process's exit code
+    int at_least_ms;  // it ends no sooner than this after the signal
+    int at_most_ms;   // and no later
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
@@ -98,7 +98,8 @@ TEST_P(EndSignalWatch, EndsTheProcess) {
     while ((got = ::waitpid(child, &status, WNOHANG)) == 0 &&
            std::chrono::steady_clock::now() - sent < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
     if (got == 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);

@@ -55,7 +55,8 @@ public:
         sockaddr_un where{};
         where.sun_family = AF_UNIX;
         std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
-        ok_ = listener_ >= 0 && bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
+        ok_ = listener_ >= 0 &&
+              bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
               listen(listener_, 8) == 0;
         if (ok_) thread_ = std::thread([this] { take(); });
     }
