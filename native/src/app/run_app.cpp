@@ -15,6 +15,7 @@
 #include "app/context_thread.h"
 #include "app/display_loss.h"
 #include "app/environment.h"
+#include "app/session_bus_choice.h"
 #include "app/startup_notices.h"
 #include "commands/dispatcher.h"
 #include "core/main_window.h"
@@ -110,6 +111,8 @@ int run_app(int argc, char** argv) {
 #endif
     const EnvironmentChoices choices = prepare_environment(display);
     quiet_startup_notices(choices.x11_gl_turned_off);
+    // Before anything of Qt can wait on the bus.
+    leave_out_a_silent_session_bus();
     std::vector<std::string> arguments(argv, argv + argc);
 
     // The scheme must be known before the application object exists.

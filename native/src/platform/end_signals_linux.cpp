@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/error_line.h"
+#include "platform/end_signal_watch.h"
 #include "platform/platform.h"
 
 namespace wempo::platform {
@@ -13,6 +15,8 @@ namespace {
 
 // The pipe's writing end, for the handler; set once, before any handler.
 int signal_pipe_writer = -1;
+// The same for the watch that ends a process whose event loop does not.
+int watch_pipe_writer = -1;
 
 // Only calls that are safe inside a signal handler: one write, and errno put
 // back for the code the signal interrupted.
@@ -21,6 +25,7 @@ void on_end_signal(int signal_number) {
     const unsigned char byte = static_cast<unsigned char>(signal_number);
     // A full pipe already holds a signal that ends the program.
     ssize_t ignored = ::write(signal_pipe_writer, &byte, 1);
+    if (watch_pipe_writer >= 0) ignored = ::write(watch_pipe_writer, &byte, 1);
     (void)ignored;
     errno = saved;
 }
@@ -54,6 +59,10 @@ int catch_end_signals(std::string& error) {
         return -1;
     }
     signal_pipe_writer = ends[1];
+    // Without the watch the event loop still ends the program, as long as it runs.
+    std::string watch_error;
+    watch_pipe_writer = start_end_signal_watch(watch_error);
+    if (watch_pipe_writer < 0) write_error_line(watch_error + "; a held Wempo does not end on these signals");
     struct sigaction action {};
     action.sa_handler = on_end_signal;
     sigemptyset(&action.sa_mask);

@@ -9,9 +9,10 @@
 // connection never ends the process when the bus goes away (a shared one
 // would), and one made here, not by dbus_bus_get, has a time limit on its
 // start: a bus that accepts and never answers costs the first question at
-// most a second.
+// most a second, and is tried again after the waits of ReconnectBackoff.
 #include <dbus/dbus.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -83,6 +84,10 @@ public:
     virtual bool ready(BusWatcher& watcher, std::unique_lock<std::mutex>& lock, NoAnswer& why) = 0;
     // The watchers' woken() runs soon on the bus thread.
     virtual void wake() = 0;
+    // For the rest of the process there is no bus: the start found that it
+    // does not answer, and said so. ready() is false from now on, with no
+    // reason to tell again, and nothing connects.
+    virtual void turn_off() = 0;
 
     // --- on the bus thread, from the watchers ---
 
@@ -105,6 +110,20 @@ auto with_bus_locked(F f) {
     std::lock_guard<std::mutex> guard(SessionBus::instance().mutex());
     return f();
 }
+
+// The session bus's address, where dbus_bus_get looks for it too; none when
+// this session has none.
+std::optional<std::string> session_bus_address();
+// A private connection to the session bus, authenticated and named by the
+// bus's reply to Hello, all within `within`; null with `failure` set
+// otherwise. Not a shared connection: it never ends the process.
+DBusConnection* connect_session_bus(std::chrono::milliseconds within, NoAnswer& failure);
+// Whether the session bus answers a connect within `within`, asked on a
+// thread of its own: this never waits much longer than that, whatever the
+// bus does (a full backlog holds even the socket's connect). True when it
+// answered, false when it did not in time; none when there is no bus to ask
+// or it refused at once, which holds nobody either.
+std::optional<bool> session_bus_answers_within(std::chrono::milliseconds within);
 
 // When `message` is NameOwnerChanged for `name`: whether it has an owner now.
 std::optional<bool> owner_change(DBusMessage* message, std::string_view name);

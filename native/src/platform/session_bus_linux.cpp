@@ -14,6 +14,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,9 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 // How long the first question waits for the connection and the first answers.
 constexpr auto kFirstAnswerWait = std::chrono::seconds(1);
-// The bus's own reply to Hello: a bus that takes longer is one that cannot
-// be used, and is tried again later.
-constexpr int kHelloTimeoutMs = 1000;
+// The connect, its authentication and the bus's reply to Hello: a bus that
+// takes longer is one that cannot be used, and is tried again later.
+constexpr int kConnectTimeoutMs = 1000;
 // A service's reply. No question waits for one after the first, so a busy
 // desktop may take its time.
 constexpr int kCallTimeoutMs = 10000;
@@ -43,23 +45,6 @@ NoAnswer unreachable(const DBusError& error) {
     return {std::string("session bus ") + (error.name ? error.name : ""),
             std::string("the session bus, which cannot be reached (") +
                 (error.message ? error.message : "no reason given") + ")"};
-}
-
-// Where dbus_bus_get looks too: the environment, else the user's runtime
-// folder, where systemd's user instance puts it.
-std::optional<std::string> bus_address() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != '\0') return address;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') return std::nullopt;
-    const std::string path = std::string(runtime) + "/bus";
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
-    char* escaped = dbus_address_escape_value(path.c_str());
-    if (escaped == nullptr) return std::nullopt;
-    std::string result = std::string("unix:path=") + escaped;
-    dbus_free(escaped);
-    return result;
 }
 
 BusError call_error(const char* service, const DBusError& error) {
@@ -94,6 +79,10 @@ public:
     std::mutex& mutex() override { return mutex_; }
 
     bool ready(BusWatcher& watcher, std::unique_lock<std::mutex>& lock, NoAnswer& why) override {
+        if (off_) {
+            why = {};
+            return false;
+        }
         if (attached(watcher) == nullptr) {
             if (phase_ == Phase::NotStarted) start();
             watchers_.push_back({&watcher, true});
@@ -115,6 +104,11 @@ public:
     void wake() override {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = write(wake_fd_, &one, sizeof one);
+    }
+
+    void turn_off() override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        off_ = true;
     }
 
     void call(const BusMethod& method, std::optional<BusArgument> argument, Reply on_reply) override {
@@ -222,42 +216,8 @@ private:
         }
     }
 
-    // dbus_bus_get's steps, with a time limit on the bus's reply to Hello.
     DBusConnection* connect(NoAnswer& failure) {
-        const std::optional<std::string> address = bus_address();
-        if (!address) {
-            failure = {"session bus no address",
-                       "the session bus, which cannot be reached (DBUS_SESSION_BUS_ADDRESS is not set)"};
-            return nullptr;
-        }
-        DBusError error;
-        dbus_error_init(&error);
-        DBusConnection* connection = dbus_connection_open_private(address->c_str(), &error);
-        if (connection == nullptr) {
-            failure = unreachable(error);
-            dbus_error_free(&error);
-            return nullptr;
-        }
-        dbus_connection_set_exit_on_disconnect(connection, FALSE);
-        DBusMessage* hello =
-            dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-        DBusMessage* reply =
-            hello ? dbus_connection_send_with_reply_and_block(connection, hello, kHelloTimeoutMs, &error)
-                  : nullptr;
-        if (hello) dbus_message_unref(hello);
-        bool named = false;
-        const char* name = nullptr;
-        if (reply != nullptr &&
-            dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
-            named = dbus_bus_set_unique_name(connection, name);
-        if (reply != nullptr) dbus_message_unref(reply);
-        if (!named) {
-            failure = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ? too_slow() : unreachable(error);
-            dbus_error_free(&error);
-            drop(connection);
-            return nullptr;
-        }
-        return connection;
+        return connect_session_bus(std::chrono::milliseconds(kConnectTimeoutMs), failure);
     }
 
     void drop(DBusConnection* connection) {
@@ -430,6 +390,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     Phase phase_ = Phase::NotStarted;
+    bool off_ = false;
     // A first question waited a second for the connection being made: the
     // others do not wait for it again.
     bool waited_for_connection_ = false;
@@ -445,6 +406,117 @@ private:
 };
 
 }  // namespace
+
+// Where dbus_bus_get looks too: the environment, else the user's runtime
+// folder, where systemd's user instance puts it.
+std::optional<std::string> session_bus_address() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') return address;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return std::nullopt;
+    const std::string path = std::string(runtime) + "/bus";
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
+    char* escaped = dbus_address_escape_value(path.c_str());
+    if (escaped == nullptr) return std::nullopt;
+    std::string result = std::string("unix:path=") + escaped;
+    dbus_free(escaped);
+    return result;
+}
+
+// dbus_bus_get's steps, each within what is left of `within`. libdbus gives
+// a call's time limit no force while the connection is not yet
+// authenticated (a peer that accepts and never answers would hold
+// dbus_connection_send_with_reply_and_block for ever), so the
+// authentication is driven here, a bounded read and write at a time.
+DBusConnection* connect_session_bus(std::chrono::milliseconds within, NoAnswer& failure) {
+    const Clock::time_point until = Clock::now() + within;
+    const auto left_ms = [until] {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+    };
+    const std::optional<std::string> address = session_bus_address();
+    if (!address) {
+        failure = {"session bus no address",
+                   "the session bus, which cannot be reached (DBUS_SESSION_BUS_ADDRESS is not set)"};
+        return nullptr;
+    }
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_connection_open_private(address->c_str(), &error);
+    if (connection == nullptr) {
+        failure = unreachable(error);
+        dbus_error_free(&error);
+        return nullptr;
+    }
+    dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    const auto drop = [connection] {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+    };
+    while (!dbus_connection_get_is_authenticated(connection) &&
+           dbus_connection_get_is_connected(connection) && left_ms() > 0)
+        dbus_connection_read_write(connection, left_ms());
+    if (!dbus_connection_get_is_authenticated(connection)) {
+        failure = dbus_connection_get_is_connected(connection) ? too_slow() : closed();
+        drop();
+        return nullptr;
+    }
+    DBusMessage* hello =
+        dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+    DBusMessage* reply =
+        hello ? dbus_connection_send_with_reply_and_block(connection, hello, std::max(left_ms(), 1), &error)
+              : nullptr;
+    if (hello) dbus_message_unref(hello);
+    bool named = false;
+    const char* name = nullptr;
+    if (reply != nullptr && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+        named = dbus_bus_set_unique_name(connection, name);
+    if (reply != nullptr) dbus_message_unref(reply);
+    if (!named) {
+        failure = dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ? too_slow() : unreachable(error);
+        dbus_error_free(&error);
+        drop();
+        return nullptr;
+    }
+    return connection;
+}
+
+std::optional<bool> session_bus_answers_within(std::chrono::milliseconds within) {
+    struct Probe {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<std::optional<bool>> answer;
+    };
+    // Shared with a thread that may outlive the wait (and this function).
+    auto probe = std::make_shared<Probe>();
+    try {
+        std::thread([probe, within] {
+            pthread_setname_np(pthread_self(), "wempo-bus-ask");
+            NoAnswer failure;
+            DBusConnection* connection = connect_session_bus(within, failure);
+            std::optional<bool> answer;
+            if (connection != nullptr) {
+                dbus_connection_close(connection);
+                dbus_connection_unref(connection);
+                answer = true;
+            } else if (failure.kind == too_slow().kind) {
+                answer = false;
+            }
+            std::lock_guard<std::mutex> guard(probe->mutex);
+            probe->answer = answer;
+            probe->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    std::unique_lock<std::mutex> lock(probe->mutex);
+    // A little beyond `within`: the thread's own limit ends it first.
+    if (!probe->done.wait_for(lock, within + std::chrono::milliseconds(200),
+                              [&] { return probe->answer.has_value(); }))
+        return false;
+    return *probe->answer;
+}
 
 SessionBus& SessionBus::instance() {
     static Bus* bus = new Bus();

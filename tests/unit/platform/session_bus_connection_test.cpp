@@ -1,15 +1,19 @@
 // The pause tests' kept session-bus connection: a bus that never answers,
 // and one that goes away and comes back.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error_line.h"
@@ -42,6 +46,54 @@ std::size_t times(const std::string& said, const std::string& line) {
 
 using SessionBusConnection = PrivateSessionBus;
 
+// A socket that takes connections and never says a word; each connection is
+// kept open, and when it came is noted.
+class SilentPeer {
+public:
+    explicit SilentPeer(const std::string& path) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
+        ok_ = listener_ >= 0 &&
+              bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
+              listen(listener_, 8) == 0;
+        if (ok_) thread_ = std::thread([this] { take(); });
+    }
+    ~SilentPeer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : peers_) close(fd);
+        if (listener_ >= 0) close(listener_);
+    }
+    bool ok() const { return ok_; }
+    std::vector<std::chrono::steady_clock::time_point> came() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return came_;
+    }
+
+private:
+    void take() {
+        while (!stop_) {
+            pollfd fd{listener_, POLLIN, 0};
+            if (poll(&fd, 1, 50) <= 0) continue;
+            const int peer = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0) continue;
+            std::lock_guard<std::mutex> guard(mutex_);
+            peers_.push_back(peer);
+            came_.push_back(std::chrono::steady_clock::now());
+        }
+    }
+
+    int listener_ = -1;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<int> peers_;
+    std::vector<std::chrono::steady_clock::time_point> came_;
+};
+
 TEST_F(SessionBusConnection, ABusThatAcceptsAndNeverAnswersCostsTheFirstQuestionASecond) {
     // A socket that takes connections and never says a word.
     const std::string path = folder_ + "/silent";
@@ -73,6 +125,35 @@ TEST_F(SessionBusConnection, ABusThatAcceptsAndNeverAnswersCostsTheFirstQuestion
         times(said, "idle test: no idle time from the session bus, which did not answer within a second"), 1u)
         << said;
     close(listener);
+}
+
+TEST_F(SessionBusConnection, AConnectToAPeerThatAcceptsAndNeverAnswersEndsAndIsTriedAgainLater) {
+    SilentPeer peer(folder_ + "/accepting");
+    ASSERT_TRUE(peer.ok());
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder_ + "/accepting").c_str(), 1);
+    forget_reported_kinds();
+    ::testing::internal::CaptureStderr();
+    // The questions go on once a second, as the reminder clock's passes ask them.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::chrono::steady_clock::time_point> came;
+    while (came.size() < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_FALSE(platform::is_fullscreen_or_busy());
+        EXPECT_EQ(platform::idle_seconds(60), 0u);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, milliseconds(1500));
+        std::this_thread::sleep_for(milliseconds(200));
+        came = peer.came();
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(came.size(), 3u) << "the connect was not given up and made again";
+    // A try is given a second, then waits 1 s, then 2 s: no try comes sooner.
+    EXPECT_GE(came[1] - came[0], milliseconds(1900));
+    EXPECT_GE(came[2] - came[1], milliseconds(2900));
+    EXPECT_EQ(
+        times(said,
+              "full-screen test: nothing known from the session bus, which did not answer within a second"),
+        1u)
+        << said;
 }
 
 TEST_F(SessionBusConnection, TheBusGoneAndBackAnswersAgain) {

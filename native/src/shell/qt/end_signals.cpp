@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <memory>
 
+#include "platform/end_signal_watch.h"
 #include "platform/platform.h"
 #endif
 
@@ -32,6 +33,7 @@ std::string end_on_signals(QObject* owner, std::function<void()> on_end) {
                          }
                          if (*done) return;
                          *done = true;
+                         platform::end_signal_taken();
                          on_end();
                      });
     return {};
