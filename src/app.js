@@ -1738,6 +1738,8 @@ function setCustomInterval(secs) {
   var el = document.getElementById("custom-interval");
   el.setAttribute("data-secs", String(secs));
   el.textContent = getIntervalLabel(secs);
+  // Named in the label's own case: the label is shown in capitals.
+  el.setAttribute("aria-label", t("customHowOften") + " " + getIntervalLabel(secs));
 }
 
 // dir -1 steps back (the arrow keys).

@@ -43,8 +43,8 @@ const NAMES = {
     ['#setting-language', { role: 'button', name: 'Language English' }],
     ['#setting-sound', { role: 'switch', name: 'Sound', checked: 'true' }],
     ['#setting-idle', { role: 'switch', name: 'Pause when away', checked: 'false' }],
-    ['#sched-start-h', { role: 'spinbutton', name: 'From – hour', valuetext: '09' }],
-    ['#sched-end-m', { role: 'spinbutton', name: 'To – minute', valuetext: '00' }],
+    ['#sched-start-h', { role: 'spinbutton', name: 'From – hour', value: 9 }],
+    ['#sched-end-m', { role: 'spinbutton', name: 'To – minute', value: 0 }],
     ['#sched-days [data-day="0"]', { role: 'button', name: 'Mon', pressed: 'true' }],
     ['#sched-days [data-day="1"]', { role: 'button', name: 'Tue', pressed: 'false' }],
     ['#pick-hour', { role: 'spinbutton', name: 'What time? – hour' }],
@@ -57,13 +57,13 @@ const NAMES = {
     ['#update-btn', { role: 'button', name: 'Bijwerken' }],
     ['#pool-grid [data-key="ogen"] .sticker-info', { role: 'button', name: 'Waarom dit helpt: 20-20-20 ogen' }],
     ['#setting-duration', { role: 'button', name: 'Popup duur 5 sec' }],
-    ['#sched-start-m', { role: 'spinbutton', name: 'Van – minuut', valuetext: '00' }],
+    ['#sched-start-m', { role: 'spinbutton', name: 'Van – minuut', value: 0 }],
     ['#pick-min', { role: 'spinbutton', name: 'Hoe laat? – minuut' }],
   ],
   es: [
     ['#nav-home', { role: 'button', name: 'Inicio', current: 'page' }],
     ['#nav-progress', { role: 'button', name: 'Progreso' }],
-    ['#sched-end-h', { role: 'spinbutton', name: /^.+ – hora$/, valuetext: '17' }],
+    ['#sched-end-h', { role: 'spinbutton', name: /^.+ – hora$/, value: 17 }],
   ],
 };
 
@@ -77,6 +77,10 @@ test('every control names itself and its state in the current language', async (
       // in a hidden overlay, so it is read from its attribute.
       await s.page.evaluate(() => { openTodayForm(); openCustomForm(); });
       for (const [sel, want] of rows) {
+        // The sidebar is read on the home view; then the settings view is shown for its rows.
+        if (!sel.startsWith('#nav') && !(await s.page.evaluate(() => currentView === 'settings'))) {
+          await s.page.evaluate(() => showCenter('settings'));
+        }
         if (sel === '#info-close') {
           assert.equal(await s.page.getAttribute(sel, 'aria-label'), want.name);
           continue;
@@ -148,6 +152,8 @@ test('axe-core finds nothing critical or serious but colour contrast on any view
       const s = await open(t, 'en');
       await st.keys(s.page);
       await settle(s.page);
+      // axe-core waits on timers of its own: the page's clock runs from here on.
+      await s.page.clock.resume();
       const report = await runAxe(s.page);
       keepContrast(st.what, report);
       assert.deepEqual(report.severe, [], JSON.stringify(report.severe, null, 1));

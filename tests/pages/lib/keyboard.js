@@ -91,7 +91,7 @@ async function axNode(page, selector) {
     // The tree here does not list aria-current among the properties; its attribute is read.
     const current = await page.getAttribute(selector, 'aria-current');
     return { role: node.role && node.role.value, name: node.name ? node.name.value : '', ignored: !!node.ignored,
-      current: current === null ? undefined : current, ...props };
+      current: current === null ? undefined : current, value: node.value ? node.value.value : undefined, ...props };
   } finally {
     await cdp.detach();
   }
