@@ -93,9 +93,10 @@ test('screenshots: settings and progress views, light and dark, in Dutch, Englis
             await client.Input.dispatchKeyEvent({ type, key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 });
           }
           for (const [name, sel] of [['chip', '#setting-position'], ['sticker', '#pool-grid [data-key="ogen"] .sticker-name']]) {
-            await app.evaluate('main', `document.getElementById('settings-view').scrollTop = 0;
+            await app.evaluate('main', `showCenter('settings'); document.getElementById('settings-view').scrollTop = 0;
               document.querySelector(${JSON.stringify(sel)}).focus(); true`);
-            assert.equal(await app.evaluate('main', 'document.activeElement.matches(":focus-visible")'), true, name);
+            assert.equal(await app.evaluate('main', `document.activeElement === document.querySelector(${JSON.stringify(sel)}) &&
+              document.activeElement.matches(":focus-visible")`), true, name);
             files.push(await screenshot(app, `focus-${name}-${lang}-${theme}`, { settle: 300 }));
           }
           await app.evaluate('main', 'document.activeElement.blur(); true');
