@@ -104,6 +104,7 @@ function showSoft(el, display) {
   if (!el) return;
   clearTimeout(el._softTimer);
   el.setAttribute("data-open", "1");
+  el.inert = false;
   softClear(el);
   el.style.display = display || "flex";
   if (reducedMotion) return;
@@ -117,6 +118,8 @@ function showSoft(el, display) {
 function hideSoft(el) {
   if (!el) return;
   el.setAttribute("data-open", "");
+  // Folding or folded, it takes no focus.
+  el.inert = true;
   clearTimeout(el._softTimer);
   if (getComputedStyle(el).display === "none") return;
   if (reducedMotion) {
@@ -171,6 +174,119 @@ function markEnter(listName, el, id, seen) {
   seen.add(id);
 }
 // ---- end of shared helpers ----
+
+// ==== Keyboard and screen reader ====
+// The page's chips, parts and stickers are spans and divs, so each is given what a <button>
+// has by itself: a Tab stop, a role, and Enter and Space doing what its click does. A control
+// that steps through values also steps with the arrows: right and up forward, left and down back.
+// A control marked aria-disabled (in a row that is off) takes no keys.
+function keyControl(el, activate, step) {
+  if (!el.hasAttribute("tabindex")) el.tabIndex = 0;
+  el.addEventListener("keydown", function (e) {
+    if (e.target !== el || e.altKey || e.ctrlKey || e.metaKey || e.isComposing) return;
+    if (el.getAttribute("aria-disabled") === "true") return;
+    var dir = 0;
+    if (e.key === "ArrowRight" || e.key === "ArrowUp") dir = 1;
+    else if (e.key === "ArrowLeft" || e.key === "ArrowDown") dir = -1;
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      activate();
+    } else if (dir && step) {
+      e.preventDefault();
+      step(dir);
+    }
+  });
+}
+
+// A spin button's value for a screen reader: its number, and the text it shows.
+function setSpinValue(el, text, max) {
+  el.setAttribute("aria-valuenow", String(parseInt(text, 10) || 0));
+  el.setAttribute("aria-valuetext", text);
+  el.setAttribute("aria-valuemin", "0");
+  el.setAttribute("aria-valuemax", String(max));
+}
+
+// "Van – uur": a part's name is what it belongs to and which part it is.
+function partLabel(owner, part) {
+  return owner + " – " + t(part === "hour" ? "hourPart" : "minutePart");
+}
+
+// Where the focus sits in a list that is about to be drawn again: the item that holds it (its
+// key, id or preset), the item's place, and the class of the focused control.
+function focusSpot(list) {
+  var el = document.activeElement;
+  if (!el || el === list || !list.contains(el)) return null;
+  var item = el;
+  while (item.parentElement !== list) item = item.parentElement;
+  return {
+    name: itemName(item),
+    place: Array.prototype.indexOf.call(list.children, item),
+    cls: item === el ? null : el.classList[0] || null,
+  };
+}
+
+function itemName(item) {
+  return item.getAttribute("data-key") || item.getAttribute("data-id") || item.getAttribute("data-preset") || "";
+}
+
+function firstFocusable(root) {
+  return root.querySelector('button:not([disabled]):not([tabindex="-1"]), [tabindex="0"]');
+}
+
+// After the draw the focus goes to the same control of the same item; with the item gone, to
+// that control (or the first one) of the item now in its place; with the list empty, to what
+// `fallback` gives. Never to the page's body.
+function restoreFocus(list, spot, fallback) {
+  if (!spot) return;
+  var items = Array.prototype.slice.call(list.children);
+  var item = null;
+  for (var i = 0; i < items.length && spot.name; i++) {
+    if (itemName(items[i]) === spot.name) item = items[i];
+  }
+  if (!item && spot.place >= 0 && items.length) item = items[Math.min(spot.place, items.length - 1)];
+  var target = null;
+  if (item) {
+    if (!spot.cls) target = item.matches('[tabindex="0"], button') ? item : null;
+    else target = item.querySelector("." + spot.cls);
+    target = target || firstFocusable(item);
+  }
+  if (!target && fallback) target = fallback();
+  if (target) target.focus();
+}
+
+// The sidebar button of the shown view: where the focus goes when what held it disappears.
+function focusCurrentNav() {
+  var nav = document.getElementById(NAV_IDS[currentView]);
+  if (nav) nav.focus();
+}
+
+// Moves the focus out of `el` to `to()` when `el` holds it and is about to go away.
+function keepFocusFrom(el, to) {
+  if (el && el.contains(document.activeElement)) {
+    var target = to();
+    if (target) target.focus();
+    else focusCurrentNav();
+  }
+}
+
+// While the tour or the info card is open, the page behind takes no focus and is out of the
+// accessibility tree; the update bar is reachable only while it offers an update.
+var PAGE_PARTS = ["sidebar", "pool-panel", "home-view", "settings-view", "progress-view", "right-panel"];
+
+function syncInert() {
+  var tour = tourOpen;
+  var info = !document.getElementById("info-overlay").classList.contains("hidden");
+  PAGE_PARTS.forEach(function (id) {
+    document.getElementById(id).inert = tour || info;
+  });
+  document.getElementById("info-overlay").inert = tour;
+  var bar = document.getElementById("update-bar");
+  var barShown = bar.classList.contains("show");
+  bar.inert = !barShown;
+  if (barShown) bar.removeAttribute("aria-hidden");
+  else bar.setAttribute("aria-hidden", "true");
+}
+// ---- end of keyboard and screen reader ----
 
 // ==== Native bridge ====
 // Sends a command to the native side; always a promise, also when the bridge is missing.
@@ -300,6 +416,13 @@ function getIntervalLabel(secs) {
   return t("every") + " " + unitLabel(secs);
 }
 
+function previousInterval(current) {
+  for (var i = intervalOptions.length - 1; i >= 0; i--) {
+    if (intervalOptions[i] < current) return intervalOptions[i];
+  }
+  return intervalOptions[intervalOptions.length - 1];
+}
+
 function nextInterval(current) {
   for (var i = 0; i < intervalOptions.length; i++) {
     if (intervalOptions[i] > current) return intervalOptions[i];
@@ -325,6 +448,7 @@ function activeRowOf(key) {
 
 function renderPool() {
   var grid = document.getElementById("pool-grid");
+  var spot = focusSpot(grid);
   grid.textContent = "";
   allReminders.forEach(function (entry) {
     var key = entry.key;
@@ -332,21 +456,36 @@ function renderPool() {
     var sticker = document.createElement("div");
     sticker.className = activeKeys.indexOf(key) >= 0 ? "sticker used" : "sticker";
     sticker.setAttribute("data-key", key);
+    var name = reminderName(entry);
+    // The name is the sticker's key stop; the ring shows round the whole sticker.
     var html = iconHtml(reminderIcon(entry), "s-ico") +
-      '<span class="sticker-name">' + escapeHtml(reminderName(entry)) + "</span>";
+      '<span class="sticker-name" role="button" tabindex="0"' +
+      (activeKeys.indexOf(key) >= 0 ? ' aria-disabled="true"' : "") + ">" + escapeHtml(name) + "</span>";
     if (custom) {
       html += '<span class="sticker-acts">' +
-        '<button class="sticker-edit" type="button" title="' + escapeHtml(t("edit")) + '">' + iconHtml("pencil") + "</button>" +
-        '<button class="sticker-del" type="button" title="' + escapeHtml(t("remove")) + '">' + iconHtml("x") + "</button>" +
+        '<button class="sticker-edit" type="button" title="' + escapeHtml(t("edit")) + '" aria-label="' +
+        escapeHtml(t("edit") + ": " + name) + '">' + iconHtml("pencil") + "</button>" +
+        '<button class="sticker-del" type="button" title="' + escapeHtml(t("remove")) + '" aria-label="' +
+        escapeHtml(t("remove") + ": " + name) + '">' + iconHtml("x") + "</button>" +
         "</span>";
     } else {
-      html += '<button class="sticker-info" type="button" aria-label="' + escapeHtml(t("infoWhy")) + '">' +
+      html += '<button class="sticker-info" type="button" aria-label="' + escapeHtml(t("infoWhy") + ": " + name) + '">' +
         iconHtml("info-circle") + "</button>";
     }
     sticker.innerHTML = html;
     sticker.querySelector(".s-ico").style.color = entry.color;
     sticker.addEventListener("click", function () {
       activateReminder(key);
+    });
+    var nameEl = sticker.querySelector(".sticker-name");
+    keyControl(nameEl, function () {
+      activateReminder(key);
+    });
+    nameEl.addEventListener("focus", function () {
+      sticker.classList.toggle("focus-ring", nameEl.matches(":focus-visible"));
+    });
+    nameEl.addEventListener("blur", function () {
+      sticker.classList.remove("focus-ring");
     });
     if (custom) {
       sticker.querySelector(".sticker-edit").addEventListener("click", function (e) {
@@ -369,6 +508,7 @@ function renderPool() {
     }
     grid.appendChild(sticker);
   });
+  restoreFocus(grid, spot);
 }
 
 function buildActiveRow(entry) {
@@ -381,28 +521,45 @@ function buildActiveRow(entry) {
     '<svg class="r-ring" aria-hidden="true"><rect pathLength="100"></rect></svg>' +
     iconHtml(reminderIcon(entry), "r-ico") +
     '<div class="r-info"><div class="r-name">' + escapeHtml(reminderName(entry)) + "</div>" +
-    '<div class="r-int" data-secs="' + secs + '">' + escapeHtml(getIntervalLabel(secs)) + "</div></div>" +
-    '<span class="r-snooze" title="' + escapeHtml(t("snoozed")) + '">' + iconHtml("zzz") + "</span>" +
-    '<button class="r-x" type="button" aria-label="' + escapeHtml(t("remove")) + '">' + iconHtml("x") + "</button>";
+    '<div class="r-int" role="button" tabindex="0" data-secs="' + secs + '">' + escapeHtml(getIntervalLabel(secs)) + "</div></div>" +
+    '<span class="r-snooze" role="button" tabindex="0" title="' + escapeHtml(t("snoozed")) + '">' + iconHtml("zzz") + "</span>" +
+    '<button class="r-x" type="button" aria-label="' + escapeHtml(t("remove") + ": " + reminderName(entry)) + '">' +
+    iconHtml("x") + "</button>";
   row.querySelector(".r-ring rect").style.stroke = entry.color;
   row.querySelector(".r-ico").style.color = entry.color;
   var mark = row.querySelector(".r-snooze");
   mark.style.display = "none";
 
   var chip = row.querySelector(".r-int");
-  chip.addEventListener("click", function () {
-    var next = nextInterval(parseInt(chip.getAttribute("data-secs"), 10) || 0);
+  var name = reminderName(entry);
+  chip.setAttribute("aria-label", name + ": " + getIntervalLabel(secs));
+  function stepInterval(dir) {
+    var current = parseInt(chip.getAttribute("data-secs"), 10) || 0;
+    var next = dir < 0 ? previousInterval(current) : nextInterval(current);
     chip.setAttribute("data-secs", String(next));
     chip.textContent = getIntervalLabel(next);
+    chip.setAttribute("aria-label", name + ": " + getIntervalLabel(next));
     defaultIntervals[key] = next;
     invokeChange("set_interval", { name: key, interval: next }).catch(ignoreRejection);
+  }
+  chip.addEventListener("click", function () {
+    stepInterval(1);
   });
-  mark.addEventListener("click", function () {
+  keyControl(chip, function () {
+    stepInterval(1);
+  }, stepInterval);
+  function unsnooze() {
     invoke("unsnooze_reminder", { name: key }).then(function () {
+      // The mark that goes away hands the focus to the row's interval chip.
+      keepFocusFrom(mark, function () {
+        return chip;
+      });
       mark.style.display = "none";
       refreshSnoozeIndicators();
     }, ignoreRejection);
-  });
+  }
+  mark.addEventListener("click", unsnooze);
+  keyControl(mark, unsnooze);
   row.querySelector(".r-x").addEventListener("click", function () {
     animateOut(row, function () {
       deactivateReminder(key);
@@ -413,6 +570,7 @@ function buildActiveRow(entry) {
 
 function renderActiveList() {
   var list = document.getElementById("active-list");
+  var spot = focusSpot(list);
   list.textContent = "";
   var seen = new Set();
   if (activeKeys.length === 0) {
@@ -421,6 +579,9 @@ function renderActiveList() {
     empty.textContent = t("clickStickerStart");
     list.appendChild(empty);
     renderedKeys.active = seen;
+    restoreFocus(list, spot, function () {
+      return poolStickerName(spot.name);
+    });
     return;
   }
   activeKeys.forEach(function (key) {
@@ -431,7 +592,19 @@ function renderActiveList() {
     list.appendChild(row);
   });
   renderedKeys.active = seen;
+  restoreFocus(list, spot, function () {
+    return poolStickerName(spot.name);
+  });
   refreshSnoozeIndicators();
+}
+
+// A removed row hands the focus back to its sticker in the pool.
+function poolStickerName(key) {
+  var stickers = document.querySelectorAll("#pool-grid .sticker");
+  for (var i = 0; i < stickers.length; i++) {
+    if (stickers[i].getAttribute("data-key") === key) return stickers[i].querySelector(".sticker-name");
+  }
+  return null;
 }
 
 function redrawReminders() {
@@ -499,10 +672,18 @@ function refreshSnoozeIndicators() {
     });
 }
 
+// The info card takes the focus while open; closed, it gives it back to the info button it
+// came from (drawn again meanwhile if the card activated the reminder).
+var infoOpener = null;
+
 function openInfoCard(key) {
   currentInfoKey = key;
+  infoOpener = key;
   populateInfoCard(key);
   document.getElementById("info-overlay").classList.remove("hidden");
+  syncInert();
+  var activate = document.getElementById("info-activate");
+  (activate.classList.contains("hidden") ? document.getElementById("info-close") : activate).focus();
 }
 
 function fillInfoSteps(list, text) {
@@ -546,8 +727,17 @@ function populateInfoCard(key) {
 }
 
 function closeInfoCard() {
-  document.getElementById("info-overlay").classList.add("hidden");
+  var overlay = document.getElementById("info-overlay");
+  var hadFocus = overlay.contains(document.activeElement);
+  overlay.classList.add("hidden");
   currentInfoKey = null;
+  syncInert();
+  var sticker = infoOpener === null ? null : poolStickerName(infoOpener);
+  infoOpener = null;
+  if (hadFocus && sticker) {
+    var info = sticker.parentElement.querySelector(".sticker-info");
+    (info || sticker).focus();
+  }
 }
 
 function tourIsOpen() {
@@ -598,10 +788,19 @@ function showCenter(view) {
     el.classList.add("view-enter");
     currentView = view;
   }
+  // A view that goes away with the focus in it hands it to the sidebar button of the one shown.
+  var focused = document.activeElement;
+  var lost = false;
   Object.keys(VIEW_IDS).forEach(function (name) {
-    document.getElementById(VIEW_IDS[name]).classList.toggle("hidden", name !== view);
-    document.getElementById(NAV_IDS[name]).classList.toggle("active", name === view);
+    var viewEl = document.getElementById(VIEW_IDS[name]);
+    if (name !== view && viewEl.contains(focused)) lost = true;
+    viewEl.classList.toggle("hidden", name !== view);
+    var nav = document.getElementById(NAV_IDS[name]);
+    nav.classList.toggle("active", name === view);
+    if (name === view) nav.setAttribute("aria-current", "page");
+    else nav.removeAttribute("aria-current");
   });
+  if (lost && !tourOpen) focusCurrentNav();
 }
 
 function setHomeTexts() {
@@ -1230,7 +1429,9 @@ function setVolumeValue(volume) {
   setChip("setting-volume", "data-vol", volume, t(volumeKeyFor(volume)));
 }
 function setLanguageValue() {
-  document.getElementById("setting-language").textContent = LANG_NAMES[getLang()];
+  var chip = document.getElementById("setting-language");
+  chip.textContent = LANG_NAMES[getLang()];
+  chip.setAttribute("lang", getLang());
 }
 
 // The stepping chips: what each holds, how it shows a value, what it sends.
@@ -1254,32 +1455,34 @@ function readChip(chip) {
   return raw !== null && raw !== "" && Number.isInteger(n) ? n : NaN;
 }
 
-function nextOption(options, current) {
+// dir 1 (or none) is the click's step forward; -1 steps back, for the arrow keys.
+function nextOption(options, current, dir) {
   var i = options.indexOf(current);
-  return i < 0 ? options[0] : options[(i + 1) % options.length];
+  if (i < 0) return options[0];
+  return options[(i + (dir < 0 ? options.length - 1 : 1)) % options.length];
 }
 
-function nextVolume(current) {
+function nextVolume(current, dir) {
   var i = volumeOptions.indexOf(current);
-  return i < 0 ? 1.0 : volumeOptions[(i + 1) % volumeOptions.length];
+  return i < 0 ? 1.0 : nextOption(volumeOptions, current, dir);
 }
 
-function stepChip(chip) {
-  var next = nextOption(chip.options, readChip(chip));
+function stepChip(chip, dir) {
+  var next = nextOption(chip.options, readChip(chip), dir);
   chip.show(next);
   var args = {};
   args[chip.arg] = next;
   return invokeChange(chip.command, args).catch(ignoreRejection);
 }
 
-function stepVolume() {
-  var next = nextVolume(parseFloat(document.getElementById("setting-volume").getAttribute("data-vol")));
+function stepVolume(dir) {
+  var next = nextVolume(parseFloat(document.getElementById("setting-volume").getAttribute("data-vol")), dir);
   setVolumeValue(next);
   return invokeChange("set_sound_volume", { volume: next }).catch(ignoreRejection);
 }
 
-function stepLanguage() {
-  var next = nextOption(LANG_ORDER, getLang());
+function stepLanguage(dir) {
+  var next = nextOption(LANG_ORDER, getLang(), dir);
   setLang(next);
   return invokeChange("set_language", { lang: next }).catch(ignoreRejection).then(applyLanguage);
 }
@@ -1332,12 +1535,26 @@ function previewPopup() {
 
 function initSettingsPanel() {
   SETTING_CHIPS.forEach(function (chip) {
-    document.getElementById(chip.id).addEventListener("click", function () {
+    var el = document.getElementById(chip.id);
+    el.addEventListener("click", function () {
       stepChip(chip);
     });
+    keyControl(el, function () {
+      stepChip(chip);
+    }, function (dir) {
+      stepChip(chip, dir);
+    });
   });
-  document.getElementById("setting-volume").addEventListener("click", stepVolume);
-  document.getElementById("setting-language").addEventListener("click", stepLanguage);
+  var volume = document.getElementById("setting-volume");
+  volume.addEventListener("click", function () {
+    stepVolume();
+  });
+  keyControl(volume, stepVolume, stepVolume);
+  var language = document.getElementById("setting-language");
+  language.addEventListener("click", function () {
+    stepLanguage();
+  });
+  keyControl(language, stepLanguage, stepLanguage);
   document.querySelectorAll(".s-toggle").forEach(function (el) {
     el.addEventListener("click", function () {
       onSwitchClick(el);
@@ -1411,7 +1628,18 @@ function settingsRowOf(el) {
 function syncDependentRows() {
   DEPENDENT_ROWS.forEach(function (dep) {
     var el = dep.self ? document.getElementById(dep.self) : settingsRowOf(document.getElementById(dep.inside));
-    if (el) el.classList.toggle("disabled", !switchIsOn(dep.on));
+    if (!el) return;
+    el.classList.toggle("disabled", !switchIsOn(dep.on));
+    setControlsOff(el, !switchIsOn(dep.on));
+  });
+}
+
+// The controls of a row that is off take neither clicks (its style) nor focus and keys.
+function setControlsOff(row, off) {
+  row.querySelectorAll('button, [role="button"], [role="spinbutton"]').forEach(function (el) {
+    el.tabIndex = off ? -1 : 0;
+    if (off) el.setAttribute("aria-disabled", "true");
+    else el.removeAttribute("aria-disabled");
   });
 }
 
@@ -1442,6 +1670,8 @@ function applyLanguage() {
   updateCustomPreview();
   document.getElementById("custom-save").textContent = t(editingKey ? "save" : "add");
   renderSchedDays();
+  labelSchedParts();
+  labelTodayPickers();
   renderPool();
   renderActiveList();
   renderTodayList();
@@ -1488,7 +1718,11 @@ function initCustomForm() {
       }
     });
   });
-  document.getElementById("custom-interval").addEventListener("click", stepCustomInterval);
+  var interval = document.getElementById("custom-interval");
+  interval.addEventListener("click", function () {
+    stepCustomInterval();
+  });
+  keyControl(interval, stepCustomInterval, stepCustomInterval);
   document.getElementById("custom-cancel").addEventListener("click", closeCustomForm);
   document.getElementById("custom-save").addEventListener("click", saveCustomReminder);
   setCustomInterval(CUSTOM_DEFAULT_SECS);
@@ -1504,10 +1738,14 @@ function setCustomInterval(secs) {
   var el = document.getElementById("custom-interval");
   el.setAttribute("data-secs", String(secs));
   el.textContent = getIntervalLabel(secs);
+  // Named in the label's own case: the label is shown in capitals.
+  el.setAttribute("aria-label", t("customHowOften") + " " + getIntervalLabel(secs));
 }
 
-function stepCustomInterval() {
-  setCustomInterval(nextInterval(customIntervalSecs()));
+// dir -1 steps back (the arrow keys).
+function stepCustomInterval(dir) {
+  var secs = customIntervalSecs();
+  setCustomInterval(dir < 0 ? previousInterval(secs) : nextInterval(secs));
 }
 
 function updateCustomPreview() {
@@ -1538,7 +1776,11 @@ function openCustomForm(key) {
 }
 
 function closeCustomForm() {
-  hideSoft(document.getElementById("custom-form"));
+  var form = document.getElementById("custom-form");
+  keepFocusFrom(form, function () {
+    return document.getElementById("add-custom-btn");
+  });
+  hideSoft(form);
   editingKey = null;
   document.getElementById("custom-save").textContent = t("add");
 }
@@ -1645,30 +1887,47 @@ function reflectScheduleToggle() {
 function setSchedTimeDisplay() {
   const [sh, sm] = String(schedule.start).split(":");
   const [eh, em] = String(schedule.end).split(":");
-  document.getElementById("sched-start-h").textContent = sh || "";
-  document.getElementById("sched-start-m").textContent = sm || "";
-  document.getElementById("sched-end-h").textContent = eh || "";
-  document.getElementById("sched-end-m").textContent = em || "";
+  [["sched-start-h", sh, 23], ["sched-start-m", sm, 59], ["sched-end-h", eh, 23], ["sched-end-m", em, 59]].forEach(
+    function (p) {
+      var el = document.getElementById(p[0]);
+      el.textContent = p[1] || "";
+      setSpinValue(el, p[1] || "", p[2]);
+    });
+}
+
+// The work-hours parts are named "Van – uur" and so on, in the current language.
+function labelSchedParts() {
+  var from = t("schedFrom");
+  var to = t("schedTo");
+  document.getElementById("sched-start-h").setAttribute("aria-label", partLabel(from, "hour"));
+  document.getElementById("sched-start-m").setAttribute("aria-label", partLabel(from, "minute"));
+  document.getElementById("sched-end-h").setAttribute("aria-label", partLabel(to, "hour"));
+  document.getElementById("sched-end-m").setAttribute("aria-label", partLabel(to, "minute"));
 }
 
 function renderSchedDays() {
   const box = document.getElementById("sched-days");
+  const spot = focusSpot(box);
   box.textContent = "";
   WEEKDAY_KEYS.forEach((key, i) => {
     const chip = document.createElement("button");
     chip.type = "button";
     chip.className = "sched-day" + (schedule.days[i] ? " on" : "");
     chip.dataset.day = String(i);
+    chip.setAttribute("aria-pressed", schedule.days[i] ? "true" : "false");
     chip.textContent = t(key);
     box.appendChild(chip);
   });
+  setControlsOff(box, !switchIsOn("setting-schedule"));
+  restoreFocus(box, spot);
 }
 
 // which: "start" or "end"; part: "hour" or "minute". Neither part carries into the other.
-function bumpSched(which, part) {
+// dir -1 steps back (the arrow keys).
+function bumpSched(which, part, dir) {
   let [h, m] = schedParts(schedule[which]);
-  if (part === "hour") h = (h + 1) % 24;
-  else m = (m + 15) % 60;
+  if (part === "hour") h = (h + (dir < 0 ? 23 : 1)) % 24;
+  else m = (m + (dir < 0 ? 45 : 15)) % 60;
   schedule[which] = clockPad(h) + ":" + clockPad(m);
   setSchedTimeDisplay();
   persistSchedule();
@@ -1710,16 +1969,24 @@ function initSchedule() {
     ["sched-end-m", "end", "minute"],
   ];
   for (const [id, which, part] of parts) {
-    document.getElementById(id).addEventListener("click", () => {
+    const el = document.getElementById(id);
+    el.addEventListener("click", () => {
       if (schedule.enabled) bumpSched(which, part);
     });
+    keyControl(el, () => {
+      if (schedule.enabled) bumpSched(which, part);
+    }, (dir) => {
+      if (schedule.enabled) bumpSched(which, part, dir);
+    });
   }
+  labelSchedParts();
   document.getElementById("sched-days").addEventListener("click", (ev) => {
     const chip = ev.target.closest(".sched-day");
     if (!chip || !schedule.enabled) return;
     const i = Number(chip.dataset.day);
     schedule.days[i] = !schedule.days[i];
     chip.classList.toggle("on", schedule.days[i]);
+    chip.setAttribute("aria-pressed", schedule.days[i] ? "true" : "false");
     persistSchedule();
   });
 }
@@ -1944,15 +2211,18 @@ function todayCardBody(text) {
 }
 
 // Steps one part of an item's time in place; the card keeps its place until the next draw.
-function bumpTodayTime(item, card, part) {
+// dir -1 steps back (the arrow keys).
+function bumpTodayTime(item, card, part, dir) {
   let [h, m] = schedParts(item.time);
-  if (part === "hour") h = (h + 1) % 24;
-  else m = (m + 5) % 60;
+  if (part === "hour") h = (h + (dir < 0 ? 23 : 1)) % 24;
+  else m = (m + (dir < 0 ? 55 : 5)) % 60;
   item.time = clockPad(h) + ":" + clockPad(m);
   item.fired = false;
   card.classList.remove("fired");
   card.querySelector(".tt-h").textContent = clockPad(h);
   card.querySelector(".tt-m").textContent = clockPad(m);
+  setSpinValue(card.querySelector(".tt-h"), clockPad(h), 23);
+  setSpinValue(card.querySelector(".tt-m"), clockPad(m), 59);
   saveTodayReminders();
   startTodayChecker();
 }
@@ -1968,12 +2238,18 @@ function buildTodayCard(item) {
   const hour = document.createElement("span");
   hour.className = "tt-part tt-h";
   hour.textContent = h;
+  hour.setAttribute("role", "spinbutton");
+  hour.setAttribute("aria-label", partLabel(todayItemText(item), "hour"));
+  setSpinValue(hour, h, 23);
   const colon = document.createElement("span");
   colon.className = "tt-colon";
   colon.textContent = ":";
   const minute = document.createElement("span");
   minute.className = "tt-part tt-m";
   minute.textContent = m;
+  minute.setAttribute("role", "spinbutton");
+  minute.setAttribute("aria-label", partLabel(todayItemText(item), "minute"));
+  setSpinValue(minute, m, 59);
   line.append(hour, colon, minute);
   if (item.daily) {
     const daily = document.createElement("span");
@@ -1983,6 +2259,8 @@ function buildTodayCard(item) {
   }
   hour.addEventListener("click", () => bumpTodayTime(item, card, "hour"));
   minute.addEventListener("click", () => bumpTodayTime(item, card, "minute"));
+  keyControl(hour, () => bumpTodayTime(item, card, "hour"), (dir) => bumpTodayTime(item, card, "hour", dir));
+  keyControl(minute, () => bumpTodayTime(item, card, "minute"), (dir) => bumpTodayTime(item, card, "minute", dir));
   const repeat = todayCardButton("tc-repeat" + (item.daily ? " on" : ""), "repeat", t(item.daily ? "everyDayClickOnce" : "repeatEveryDay"));
   repeat.addEventListener("click", () => toggleTodayDaily(item.id));
   const del = todayCardButton("tc-del", "x", t("removeTitle"));
@@ -2020,6 +2298,7 @@ function buildPresetPlaceholder(preset) {
 
 function renderTodayList() {
   const list = document.getElementById("today-list");
+  const spot = focusSpot(list);
   const seen = new Set();
   const cards = [];
   const hidden = hiddenPresets();
@@ -2038,16 +2317,26 @@ function renderTodayList() {
     list.appendChild(card);
   }
   renderedKeys.today = seen;
+  restoreFocus(list, spot, () => document.getElementById("today-add-btn"));
 }
 
 function setPickValue(id, value) {
-  document.getElementById(id).textContent = value;
+  const el = document.getElementById(id);
+  el.textContent = value;
+  setSpinValue(el, value, id === "pick-hour" ? 23 : 59);
 }
 
-function stepPick(id, values) {
+// dir -1 steps back (the arrow keys).
+function stepPick(id, values, dir) {
   const el = document.getElementById(id);
   const i = values.indexOf(el.textContent);
-  el.textContent = i < 0 ? values[0] : values[(i + 1) % values.length];
+  setPickValue(id, i < 0 ? values[0] : values[(i + (dir < 0 ? values.length - 1 : 1)) % values.length]);
+}
+
+function labelTodayPickers() {
+  const when = t("todayWhenLabel");
+  document.getElementById("pick-hour").setAttribute("aria-label", partLabel(when, "hour"));
+  document.getElementById("pick-min").setAttribute("aria-label", partLabel(when, "minute"));
 }
 
 function syncTodaySave() {
@@ -2066,7 +2355,9 @@ function openTodayForm() {
 }
 
 function closeTodayForm() {
-  hideSoft(document.getElementById("today-form"));
+  const form = document.getElementById("today-form");
+  keepFocusFrom(form, () => document.getElementById("today-add-btn"));
+  hideSoft(form);
 }
 
 function submitTodayForm() {
@@ -2094,8 +2385,15 @@ function initTodayForm() {
       closeTodayForm();
     }
   });
-  document.getElementById("pick-hour").addEventListener("click", () => stepPick("pick-hour", PICK_HOURS));
-  document.getElementById("pick-min").addEventListener("click", () => stepPick("pick-min", PICK_MINUTES));
+  const hour = document.getElementById("pick-hour");
+  const minute = document.getElementById("pick-min");
+  hour.addEventListener("click", () => stepPick("pick-hour", PICK_HOURS));
+  minute.addEventListener("click", () => stepPick("pick-min", PICK_MINUTES));
+  keyControl(hour, () => stepPick("pick-hour", PICK_HOURS), (dir) => stepPick("pick-hour", PICK_HOURS, dir));
+  keyControl(minute, () => stepPick("pick-min", PICK_MINUTES), (dir) => stepPick("pick-min", PICK_MINUTES, dir));
+  setPickValue("pick-hour", hour.textContent);
+  setPickValue("pick-min", minute.textContent);
+  labelTodayPickers();
   document.getElementById("today-cancel").addEventListener("click", closeTodayForm);
   document.getElementById("today-save").addEventListener("click", submitTodayForm);
 }
@@ -2127,14 +2425,20 @@ function swapDnd(source, target) {
   }
   if (target.dataset.open === "1") return;
   const sourceShown = getComputedStyle(source).display !== "none";
+  // The focus on a chip or the off button goes on to the first button of the side shown next.
+  const hadFocus = source.contains(document.activeElement);
+  const show = () => {
+    showSoft(target);
+    if (hadFocus) target.querySelector("button").focus();
+  };
   hideSoft(source);
   if (sourceShown && !reducedMotion) {
     dndSwapT = setTimeout(() => {
       dndSwapT = null;
-      showSoft(target);
+      show();
     }, DND_SWAP_MS);
   } else {
-    showSoft(target);
+    show();
   }
 }
 
@@ -2261,6 +2565,7 @@ function showUpdateBar() {
     btn.disabled = false;
   }
   document.getElementById("update-bar").classList.add("show");
+  syncInert();
 }
 
 // Received out of total as a whole percentage, halves up, never above 100; exact in integers.
@@ -2316,7 +2621,12 @@ function runUpdate() {
 
 function dismissUpdateBar() {
   updateDismissed = true;
-  document.getElementById("update-bar").classList.remove("show");
+  var bar = document.getElementById("update-bar");
+  keepFocusFrom(bar, function () {
+    return null;
+  });
+  bar.classList.remove("show");
+  syncInert();
 }
 
 function manualUpdateCheck() {
@@ -2337,6 +2647,8 @@ function askAppVersion() {
 }
 
 function initUpdatePrompt() {
+  // The button says what it does even before an offer fills the bar.
+  document.getElementById("update-btn").textContent = t("updateNow");
   document.getElementById("check-update").addEventListener("click", manualUpdateCheck);
   document.getElementById("update-btn").addEventListener("click", runUpdate);
   document.getElementById("update-close").addEventListener("click", dismissUpdateBar);
@@ -2387,6 +2699,8 @@ var TOUR_ARROWS = ["arrow-left", "arrow-right", "arrow-top", "arrow-bottom"];
 var TOUR_BUTTONS = ["tour-skip", "tour-back", "tour-next"];
 
 var tourOpen = false;
+// What held the focus when the tour opened; it gets it back when the tour ends.
+var tourReturnFocus = null;
 var tourIdx = 0;
 var tourToken = 0;
 var tourHideTimer = null;
@@ -2486,7 +2800,9 @@ function startTour() {
   overlay.classList.remove("hidden", "fading");
   overlay.classList.toggle("no-motion", !!reducedMotion);
   // Keys go to the tour from here on, not to a button left focused under the overlay.
-  if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
+  tourReturnFocus = document.activeElement && document.activeElement !== document.body ? document.activeElement : null;
+  if (tourReturnFocus) tourReturnFocus.blur();
+  syncInert();
   showCenter("home");
   collapseTourHole();
   gotoStep(0);
@@ -2505,6 +2821,13 @@ function endTour() {
   showCenter("home");
   var overlay = tourEl("tour");
   overlay.classList.add("fading");
+  // The page is usable again at once; the focus goes back where it was, or, if that is in a
+  // view no longer shown, to the shown view's sidebar button.
+  syncInert();
+  var back = tourReturnFocus;
+  tourReturnFocus = null;
+  if (back && document.contains(back) && back.getClientRects().length > 0) back.focus();
+  else if (back) focusCurrentNav();
   clearTimeout(tourHideTimer);
   if (reducedMotion) {
     overlay.classList.add("hidden");

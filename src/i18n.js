@@ -117,6 +117,11 @@ var TRANSLATIONS = {
     "day.sun": "Zo",
     // Progress view
     progress: "Voortgang",
+    // Names of controls for screen readers
+    navHome: "Start",
+    close: "Sluiten",
+    hourPart: "uur",
+    minutePart: "minuut",
     back: "Terug",
     today: "Vandaag",
     yesterday: "Gisteren",
@@ -358,6 +363,11 @@ var TRANSLATIONS = {
     "day.sun": "Sun",
     // Progress view
     progress: "Progress",
+    // Names of controls for screen readers
+    navHome: "Home",
+    close: "Close",
+    hourPart: "hour",
+    minutePart: "minute",
     back: "Back",
     today: "Today",
     yesterday: "Yesterday",
@@ -599,6 +609,11 @@ var TRANSLATIONS = {
     "day.sun": "Dom",
     // Progress view
     progress: "Progreso",
+    // Names of controls for screen readers
+    navHome: "Inicio",
+    close: "Cerrar",
+    hourPart: "hora",
+    minutePart: "minuto",
     back: "Atrás",
     today: "Hoy",
     yesterday: "Ayer",
@@ -828,5 +843,9 @@ function applyStatic() {
   });
   document.querySelectorAll("[data-i18n-title]").forEach(function (el) {
     el.title = t(el.getAttribute("data-i18n-title"));
+  });
+  // The names of controls that show only an icon, as a screen reader says them.
+  document.querySelectorAll("[data-i18n-label]").forEach(function (el) {
+    el.setAttribute("aria-label", t(el.getAttribute("data-i18n-label")));
   });
 }

@@ -2,7 +2,8 @@
 // What a screen reader finds of the program on the accessibility bus: the
 // settings window as a frame titled "Wempo" holding its page, the card as a
 // notification of its own, nothing else at the top, and the page's start
-// button and switches by name, which the reader's user can also work.
+// button, sidebar buttons and switches by name, which the reader's user can
+// also work.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -21,7 +22,7 @@ async function libatspiFinds(app, names) {
 // Lines the remote-debugging port (which only the tests open) prints at start.
 const DEBUGGING_LINES = /^(DevTools listening on |Remote debugging server started successfully)/;
 
-test('a screen reader finds the windows, the start button and the switches by name, and works a switch',
+test('a screen reader finds the windows, the start button, the sidebar and the switches by name, and works a switch',
      { timeout: 180000 }, async () => {
   const app = await startWempo({ a11y: { screenReader: true }, tray: true, wm: true });
   let reader = null;
@@ -46,6 +47,10 @@ test('a screen reader finds the windows, the start button and the switches by na
     // The page, reached through its window: the start button by its label.
     const page = await app.waitFor(() => frame.find((n) => n.role === 'web document' && n.name === 'Wempo'),
                                    { what: 'the settings page in its window' });
+    // A first start opens the tour, and the page behind it is out of the tree until it ends.
+    await app.waitFor(() => app.evaluate('main', 'typeof tourOpen === "boolean" && tourOpen'), { what: 'the tour open' });
+    assert.equal(await app.evaluate('main', "document.getElementById('home-view').inert"), true);
+    await app.evaluate('main', 'endTour(); true');
     const startLabel = (await app.evaluate('main', "document.getElementById('start-btn').textContent")).trim();
     assert.ok(startLabel.length > 0);
     await app.waitFor(() => page.node.find((n) => n.role === 'push button' && n.name === startLabel),
@@ -53,6 +58,16 @@ test('a screen reader finds the windows, the start button and the switches by na
     const viaLibatspi = await libatspiFinds(app, [startLabel]);
     assert.deepEqual(viaLibatspi.windows, [{ role: 'frame', name: 'Wempo' }, { role: 'notification', name: '' }]);
     assert.ok(viaLibatspi.found[startLabel].includes('push button'), JSON.stringify(viaLibatspi.found));
+
+    // The sidebar's three icon buttons, by the names of their views in the page's language.
+    const navNames = JSON.parse(await app.evaluate('main', "JSON.stringify([t('navHome'), t('settings'), t('progress')])"));
+    assert.equal(new Set(navNames).size, 3);
+    for (const name of navNames) {
+      await app.waitFor(() => page.node.find((n) => n.role === 'push button' && n.name === name),
+                        { what: `the sidebar button "${name}"` });
+    }
+    const navViaLibatspi = (await libatspiFinds(app, navNames)).found;
+    for (const name of navNames) assert.ok(navViaLibatspi[name].includes('push button'), JSON.stringify(navViaLibatspi));
 
     // A switch of the settings view, by its row's label; off as stored.
     await app.evaluate('main', "document.getElementById('nav-settings').click()");

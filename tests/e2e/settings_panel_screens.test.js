@@ -87,10 +87,23 @@ test('screenshots: settings and progress views, light and dark, in Dutch, Englis
             return true; })()`);
           files.push(await screenshot(app, `custom-form-${lang}-${theme}`, { settle: 700 }));
           await app.evaluate('main', 'closeCustomForm(); true');
+          // The keyboard's focus ring: a Tab key, then the focus on a chip and on a sticker.
+          const client = await app.cdp('main');
+          for (const type of ['keyDown', 'keyUp']) {
+            await client.Input.dispatchKeyEvent({ type, key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 });
+          }
+          for (const [name, sel] of [['chip', '#setting-position'], ['sticker', '#pool-grid [data-key="ogen"] .sticker-name']]) {
+            await app.evaluate('main', `showCenter('settings'); document.getElementById('settings-view').scrollTop = 0;
+              document.querySelector(${JSON.stringify(sel)}).focus(); true`);
+            assert.equal(await app.evaluate('main', `document.activeElement === document.querySelector(${JSON.stringify(sel)}) &&
+              document.activeElement.matches(":focus-visible")`), true, name);
+            files.push(await screenshot(app, `focus-${name}-${lang}-${theme}`, { settle: 300 }));
+          }
+          await app.evaluate('main', 'document.activeElement.blur(); true');
         }
       }
     }
-    assert.equal(files.length, 26);
+    assert.equal(files.length, 30);
   } finally {
     await app.stop();
   }
