@@ -150,6 +150,18 @@ test('a folder at the socket path ends the start with its message', { timeout: 6
   }
 });
 
+// Runs a node `script` as the user nobody with `socketPath` as its argument; what it
+// prints gathers in `heard`.
+function nodeAsNobody(script, socketPath) {
+  const child = spawn('setpriv', [`--reuid=${NOBODY}`, `--regid=${NOBODY}`, '--clear-groups', '--',
+                                  process.execPath, '-e', script, socketPath],
+                      { detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.heard = '';
+  child.stdout.on('data', (d) => { child.heard += d; });
+  child.stderr.on('data', (d) => { child.heard += d; });
+  return child;
+}
+
 // A local socket listening at `socketPath` as the user nobody, that reports every
 // connection and every byte it receives; resolves once it listens.
 async function listenAsNobody(socketPath) {
@@ -157,12 +169,7 @@ async function listenAsNobody(socketPath) {
     "net.createServer((c) => { console.log('connection');" +
     "  c.on('data', (d) => console.log('data ' + d.length)); c.on('error', () => {}); })" +
     ".listen(process.argv[1], () => console.log('listening'));";
-  const child = spawn('setpriv', [`--reuid=${NOBODY}`, `--regid=${NOBODY}`, '--clear-groups', '--',
-                                  process.execPath, '-e', script, socketPath],
-                      { detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-  child.heard = '';
-  child.stdout.on('data', (d) => { child.heard += d; });
-  child.stderr.on('data', (d) => { child.heard += d; });
+  const child = nodeAsNobody(script, socketPath);
   await waitFor(() => child.heard.includes('listening') || child.exitCode !== null,
                 { timeout: 10000, what: 'the listener of another user' });
   assert.match(child.heard, /listening/);
@@ -288,12 +295,7 @@ function connectAsNobody(socketPath) {
     "  c.write(JSON.stringify({ args: [], cwd: '/' }) + '\\n'); });" +
     "c.on('data', (d) => console.log('data ' + JSON.stringify(String(d))));" +
     "c.on('error', (e) => console.log('error ' + e.code)); c.on('close', () => console.log('closed'));";
-  const child = spawn('setpriv', [`--reuid=${NOBODY}`, `--regid=${NOBODY}`, '--clear-groups', '--',
-                                  process.execPath, '-e', script, socketPath],
-                      { detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-  child.heard = '';
-  child.stdout.on('data', (d) => { child.heard += d; });
-  child.stderr.on('data', (d) => { child.heard += d; });
+  const child = nodeAsNobody(script, socketPath);
   child.ended = new Promise((r) => child.once('exit', r));
   return child;
 }

@@ -244,16 +244,7 @@ TEST_F(Scheduler, AHoldThatComesDuringARoundStopsItsRemainingCards) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_process_tables();
-        shell.clear_stamps();
-        state = make_default_state();
-        state->tracking_path->set(dir / "tracking.json");
-        state->popup_duration->set(1);
-        state->fullscreen_pause->store(true);
-        state->idle_pause->store(true);
-        state->idle_minutes->set(5);
-        idle_seconds = 0;
-        fullscreen = false;
+        fresh_state_with_pauses(1);
         for (const char* key : {"a", "b", "c"}) add(key, make_reminder(60));
         auto s = make_scheduler();
         start();
@@ -298,11 +289,7 @@ TEST_F(Scheduler, AHoldThatComesDuringARoundStopsItsRemainingCards) {
         }
 
         // The hold ends: nothing at once, every card one interval later.
-        fullscreen = false;
-        idle_seconds = 0;
-        state->outside_active->store(false);
-        state->dnd_until->set(std::nullopt);
-        const MonoTime ended = now();
+        const MonoTime ended = end_every_hold();
         EXPECT_EQ(s.tick(), PassOutcome::Walked);
         EXPECT_EQ(shell.times_of("show").size(), 1u);
         tick_until_popups(s, 4, 200);
@@ -333,16 +320,7 @@ TEST_F(Scheduler, AHoldThatBeginsInTheGapBeforeACardHoldsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_process_tables();
-        shell.clear_stamps();
-        state = make_default_state();
-        state->tracking_path->set(dir / "tracking.json");
-        state->popup_duration->set(c.next_pass ? 5 : 1);
-        state->fullscreen_pause->store(true);
-        state->idle_pause->store(true);
-        state->idle_minutes->set(5);
-        idle_seconds = 0;
-        fullscreen = false;
+        fresh_state_with_pauses(c.next_pass ? 5 : 1);
         if (c.next_pass) {
             add("a", make_reminder(60));
             add("b", make_reminder(63));  // comes due while a's card is up
@@ -389,11 +367,7 @@ TEST_F(Scheduler, AHoldThatBeginsInTheGapBeforeACardHoldsIt) {
         }
 
         // The hold ends: nothing at once, the held cards one interval later.
-        fullscreen = false;
-        idle_seconds = 0;
-        state->outside_active->store(false);
-        state->dnd_until->set(std::nullopt);
-        const MonoTime ended = now();
+        const MonoTime ended = end_every_hold();
         EXPECT_EQ(s.tick(), PassOutcome::Walked);
         EXPECT_EQ(shell.times_of("show").size(), 1u);
         tick_until_popups(s, 2, 200);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/state.h"
@@ -67,6 +68,30 @@ protected:
     }
 
     MonoTime now() { return shell.manual_clock.monotonic_now(); }
+
+    // A fresh state with both pause switches on (away after 5 minutes),
+    // nothing holding yet, and cards shown for `popup_seconds`.
+    void fresh_state_with_pauses(int popup_seconds) {
+        reset_process_tables();
+        shell.clear_stamps();
+        state = make_default_state();
+        state->tracking_path->set(dir / "tracking.json");
+        state->popup_duration->set(popup_seconds);
+        state->fullscreen_pause->store(true);
+        state->idle_pause->store(true);
+        state->idle_minutes->set(5);
+        idle_seconds = 0;
+        fullscreen = false;
+    }
+
+    // Ends every kind of hold at once; returns when.
+    MonoTime end_every_hold() {
+        fullscreen = false;
+        idle_seconds = 0;
+        state->outside_active->store(false);
+        state->dnd_until->set(std::nullopt);
+        return now();
+    }
 
     // Ticks until `count` popups have been prepared or `limit` passes ran.
     void tick_until_popups(ReminderScheduler& s, std::size_t count, int limit = 100000) {
