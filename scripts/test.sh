@@ -14,6 +14,8 @@ step() { printf '\n==== %s (at %dm%02ds)\n' "$*" $((SECONDS / 60)) $((SECONDS % 
 
 step "build"
 bash scripts/build.sh
+# The sanitizer and fuzz builds below use the compile cache too.
+source scripts/compile_cache.sh
 
 step "unit tests"
 ctest --test-dir build --output-on-failure -j "$jobs"

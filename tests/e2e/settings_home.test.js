@@ -105,6 +105,9 @@ async function look(app, { lang, dark }) {
     setQuote();
     closeInfoCard();
     showCenter('home');
+    // As a mouse user sees it: the closed card hands the focus back to its button, which
+    // shows the keyboard's ring after a scripted open.
+    document.activeElement.blur();
     return true;
   })()`);
 }

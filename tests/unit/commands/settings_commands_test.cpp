@@ -7,9 +7,9 @@
 #include "command_harness.h"
 #include "core/data_files.h"
 #include "core/settings_format.h"
+#include "device_node.h"
 #include "engine/tray.h"
 #include "engine/tray_handles.h"
-#include "device_node.h"
 #include "fifo_watchdog.h"
 
 namespace wempo::testing {

@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 using wempo::testing::read_bytes;
 using wempo::testing::TempFolder;
 
+// The shell's open descriptors, into $fds, each followed by a space: read by
+// the shell itself, since a pipeline's pipes (the shell's own, for a moment
+// after each fork) would show to a program that reads them meanwhile. The
+// folder's own descriptor, closed once the pattern is expanded, is left out.
+#define FDS_OF_THE_SHELL "fds=; for f in /proc/$$/fd/*; do [ -e \"$f\" ] && fds=\"$fds${f##*/} \"; done\n"
+
 // Waits for a file the started program writes last.
 std::string wait_for(const fs::path& p) {
     for (int i = 0; i < 500 && !fs::exists(p); ++i)
@@ -34,9 +40,8 @@ TEST(StartDetached, PassesArgumentsAndNoOpenFileBeyondTheStandardThree) {
     // Its open descriptors, whether it leads a session, and its arguments one per line. Given
     // with -c, so that the shell holds no script file open.
     const std::string script =
-        "out=\"$1\"; shift\n"
-        "ls /proc/$$/fd | sort -n | tr '\\n' ' ' > \"$out.tmp\"\n"
-        "echo >> \"$out.tmp\"\n"
+        "out=\"$1\"; shift\n" FDS_OF_THE_SHELL
+        "echo \"$fds\" > \"$out.tmp\"\n"
         "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ] && echo leader >> \"$out.tmp\"\n"
         "for a in \"$@\"; do echo \"[$a]\" >> \"$out.tmp\"; done\n"
         "mv \"$out.tmp\" \"$out\"\n";
@@ -62,11 +67,10 @@ TEST(StartHeld, TheProgramWaitsAtTheGateUntilItIsLetGo) {
     TempFolder dir;
     const fs::path out = dir.path() / "out";
     // Reads its side of the gate to the end, as pass_start_gate waits for it.
-    const std::string script =
-        "echo \"$WEMPO_START_GATE\" > \"$1.tmp\"\n"
-        "ls /proc/$$/fd | sort -n | tr '\\n' ' ' >> \"$1.tmp\"\n"
-        "cat <&3 >/dev/null\n"
-        "echo released >> \"$1.tmp\"; mv \"$1.tmp\" \"$1\"\n";
+    const std::string script = "echo \"$WEMPO_START_GATE\" > \"$1.tmp\"\n" FDS_OF_THE_SHELL
+                               "printf '%s' \"$fds\" >> \"$1.tmp\"\n"
+                               "cat <&3 >/dev/null\n"
+                               "echo released >> \"$1.tmp\"; mv \"$1.tmp\" \"$1\"\n";
     HeldProgram held;
     ASSERT_EQ(start_held("/bin/sh", {"-c", script, "gate", out.string()}, held), "");
     EXPECT_GT(held.pid, 0);
