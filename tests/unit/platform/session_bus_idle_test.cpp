@@ -2,6 +2,7 @@
 // services on a private session bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -187,25 +188,34 @@ TEST_F(SessionBusIdle, NoAnswerIsToldOncePerKind) {
         // again a second later, nor two seconds after that.
         forget_reported_kinds();
         stop_daemon();
-        const std::string said = said_while([] {
+        std::vector<std::uint64_t> seen;
+        const std::string said = said_while([&] {
             for (int pass = 0; pass < 25; ++pass) {
-                EXPECT_EQ(platform::idle_seconds(300), 0u);
+                seen.push_back(platform::idle_seconds(300));
                 std::this_thread::sleep_for(milliseconds(100));
             }
         });
+        // Until the bus thread sees the connection close, a pass may still
+        // give KDE's last answer; from then on nothing can tell.
+        const auto first_zero = std::find(seen.begin(), seen.end(), 0u);
+        ASSERT_NE(first_zero, seen.end()) << "the closed connection was never seen";
+        EXPECT_TRUE(std::all_of(first_zero, seen.end(), [](std::uint64_t s) { return s == 0u; }))
+            << "an idle time after the bus went";
         EXPECT_EQ(times(said, "idle test: no idle time from the session bus, which closed the connection"),
                   1u)
             << said;
         EXPECT_EQ(times(said, "idle test: no idle time from the session bus, which cannot be reached ("), 1u)
             << said;
         // The compositor's line besides, told again after forget_reported_kinds.
-        EXPECT_EQ(times(said, "idle test: no idle time from the Wayland compositor, which cannot be reached"), 1u)
+        EXPECT_EQ(times(said, "idle test: no idle time from the Wayland compositor, which cannot be reached"),
+                  1u)
             << said;
         // A pass that came before the bus thread saw the connection close
         // still tells the missing services, once each; nothing else.
         std::size_t services = 0;
         for (const char* service : {"org.gnome.Mutter.IdleMonitor", "org.freedesktop.ScreenSaver"}) {
-            const std::size_t told = times(said, std::string("idle test: no idle time from ") + service + ": ");
+            const std::size_t told =
+                times(said, std::string("idle test: no idle time from ") + service + ": ");
             EXPECT_LE(told, 1u) << said;
             services += told;
         }
