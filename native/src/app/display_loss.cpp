@@ -1,11 +1,11 @@
 #include "app/display_loss.h"
 
+#ifndef _WIN32
 #include <QGuiApplication>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
-#ifndef _WIN32
 #include <xcb/xcb.h>
 #endif
 
