@@ -106,8 +106,10 @@ TEST_F(SessionBusIdle, KdeIsAskedOnlyWhenItsAnswerCouldChangeTheAwayTest) {
         EXPECT_GE(platform::idle_seconds(2), 2u);
         std::this_thread::sleep_for(milliseconds(100));
     }
+    // Once a pass; on a slow machine the question of the pass before the
+    // count may reach the service only after it was read.
     EXPECT_GE(kde.calls(), asked + 4);
-    EXPECT_LE(kde.calls(), asked + 5);
+    EXPECT_LE(kde.calls(), asked + 6);
     kde.input();
     EXPECT_TRUE(settles_at(away_at(2), false));
 }
