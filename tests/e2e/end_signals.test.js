@@ -5,10 +5,8 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
 const { startWempo } = require('./lib/harness');
-
-const SOCKET = (runtimeDir) => path.join(runtimeDir, `com.drovane.app-${process.getuid()}.sock`);
+const { SOCKET, holdAtLock } = require('./lib/instance_lock');
 
 function within(promise, ms) {
   let timer;
@@ -63,7 +61,9 @@ function hasOpen(pid, file) {
 }
 const MOMENTS = [
   { name: 'Qt\'s X11 plugin loading', reached: (app) => mapsHave(app.proc.pid, 'libqxcb') },
-  { name: 'the look for a running copy', reached: (app) => hasOpen(app.proc.pid, `${SOCKET(app.runtimeDir)}.lock`) },
+  // That step lasts a moment only: the test holds the lock, so the start waits in it.
+  { name: 'the look for a running copy', holdAtLock: true,
+    reached: (app) => hasOpen(app.proc.pid, `${SOCKET(app.runtimeDir)}.lock`) },
   { name: 'the socket listening', reached: (app) => fs.existsSync(SOCKET(app.runtimeDir)) },
   { name: 'the pages loading', reached: async (app) => {
     try { return (await app.targets()).some((t) => t.type === 'page'); } catch (_) { return false; }
@@ -73,7 +73,11 @@ const MOMENTS = [
 for (const moment of MOMENTS) {
   test(`SIGTERM at ${moment.name} ends the start with exit code 0, not by the signal`,
     { timeout: 60000 }, async () => {
-      const app = await startWempo({ waitForPages: false });
+      let release = null;
+      const app = await startWempo({
+        waitForPages: false,
+        prepare: moment.holdAtLock ? async (a) => { release = await holdAtLock(a); } : null,
+      });
       try {
         // Polled as fast as the test can: each step lasts a moment only.
         const end = Date.now() + 30000;
@@ -86,6 +90,7 @@ for (const moment of MOMENTS) {
         const ended = await within(app.exited, 15000);
         assert.deepEqual(ended, { code: 0, signal: null }, `${moment.name}: ${app.output}`);
       } finally {
+        if (release) release();
         await app.stop();
       }
     });

@@ -6,10 +6,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn, execFileSync } = require('node:child_process');
+const { spawn } = require('node:child_process');
 const { startWempo, executable, waitFor } = require('./lib/harness');
 
-const SOCKET = (runtimeDir) => path.join(runtimeDir, `com.drovane.app-${process.getuid()}.sock`);
+const { SOCKET, killGroup, holdAtLock } = require('./lib/instance_lock');
 // Where the socket goes when the runtime folder cannot be used: a folder of the program's own.
 const OWN_FOLDER = (home) => path.join(home, '.cache', 'com.drovane.app');
 const NOBODY = 65534;
@@ -22,10 +22,6 @@ function start(app) {
   return child;
 }
 
-function killGroup(child) {
-  try { process.kill(-child.pid, 'SIGKILL'); } catch (_) { /* gone */ }
-}
-
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // What `promise` gives, or null after `ms`; the timer goes with it, so it keeps no test waiting.
@@ -33,31 +29,6 @@ function within(promise, ms) {
   let timer;
   const late = new Promise((r) => { timer = setTimeout(() => r(null), ms); });
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
-}
-
-// Holds every start at the single-instance check itself: the test takes the
-// lock that guards probe-and-listen, so each start waits for it, until the
-// returned function lets them all go at once. `stopped`: the holder is then stopped, as a start
-// stopped with Ctrl+Z while it holds the lock is.
-function holdAtLock(app, { stopped = false } = {}) {
-  const lock = `${SOCKET(app.runtimeDir)}.lock`;
-  fs.mkdirSync(app.runtimeDir, { recursive: true, mode: 0o700 });
-  if (!fs.existsSync(lock)) fs.writeFileSync(lock, '', { mode: 0o600 });
-  const holder = spawn('flock', ['-x', lock, 'sleep', '600'], { detached: true, stdio: 'ignore' });
-  const held = () => {
-    try {
-      execFileSync('flock', ['-n', lock, 'true'], { stdio: 'ignore' });
-      return false;
-    } catch (_) {
-      return true;
-    }
-  };
-  const ready = waitFor(held, { timeout: 10000, what: 'the test to hold the lock' });
-  const release = () => killGroup(holder);
-  return ready.then(() => {
-    if (stopped) process.kill(-holder.pid, 'SIGSTOP');
-    return release;
-  });
 }
 
 // Whether the start waits for the lock: it has the lock file open, which it opens only to
