@@ -24,9 +24,15 @@ async function showCard(p, data, { dark = false, size } = {}) {
   );
 }
 
-// Waits until every transition the last change started has run to its end.
+// Waits until every transition the last change started has run to its end. A transition
+// that a later change replaces is cancelled (its promise rejects) and leaves the list, and
+// the one that replaced it is waited for in the next pass.
 function transitionsEnded(page) {
-  return page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished)));
+  return page.evaluate(async () => {
+    for (let running = document.getAnimations(); running.length > 0; running = document.getAnimations()) {
+      await Promise.allSettled(running.map((a) => a.finished));
+    }
+  });
 }
 
 function readLook(page) {
