@@ -15,32 +15,9 @@
 #include <type_traits>
 #include <vector>
 
-namespace wempo::testing {
+#include "bus_answer.h"
 
-struct BusAnswer {
-    enum Kind {
-        // `method` answers the idle time in milliseconds as a uint32 (KDE's
-        // screen saver service): `value` at the start, growing from then on.
-        IdleTime32,
-        // GNOME's idle monitor on `path`: GetIdletime, as above but a uint64,
-        // and the watches: AddIdleWatch, AddUserActiveWatch, RemoveWatch,
-        // WatchFired sent to the watch's maker.
-        IdleMonitor,
-        // `method` answers whether `value` shares a bit with the call's uint32
-        // argument (flags), or is not 0 for a call without one.
-        Inhibit,
-    };
-    // What an Inhibit service sends when set() changes its answer.
-    enum Signals { NoSignal, InhibitorAddedRemoved, HasInhibitChanged };
-    const char* name;
-    const char* path;
-    const char* interface;
-    const char* method;
-    Kind kind;
-    Signals signals = NoSignal;
-    std::uint64_t value = 0;
-    int delay_ms = 0;  // before each reply: a busy desktop answers late
-};
+namespace wempo::testing {
 
 // The lines of what a test caught on the error stream, without their breaks.
 inline std::vector<std::string> split_lines(const std::string& said) {
@@ -56,9 +33,11 @@ inline BusAnswer with(BusAnswer a, std::uint64_t value, int delay_ms = 0) {
     return a;
 }
 
-// Owns the answers' names on the bus and answers their methods, in a child
-// process of its own: two connections of one process would share the bus
-// library's global locks with the connection under test.
+// Owns the answers' names on the bus and answers their methods, in a program
+// of its own (bus_service/): two connections of one process would share the
+// bus library's global locks with the connection under test, and a child
+// forked from the test without a new program would inherit those locks as
+// they were at the fork, held by the test's bus thread or not.
 class FakeBusService {
 public:
     FakeBusService(const std::string& address, const std::vector<BusAnswer>& answers);
