@@ -21,6 +21,16 @@ function settings({ waterSecs = 0, popupSecs = 2, snoozeMinutes = 5 } = {}) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const js = (v) => JSON.stringify(v);
 
+// Before the page's own scripts: notes when the Today checker's interval is set, so that a
+// test knows when its ticks come rather than working it out from the page's load times.
+const NOTE_TODAY_CHECKER = `(() => {
+  const setIntervalOfThePage = window.setInterval;
+  window.setInterval = function (fn, ms, ...rest) {
+    if (typeof fn === 'function' && fn.name === 'checkTodayReminders') window.__todayCheckerSetAt = Date.now();
+    return setIntervalOfThePage.call(this, fn, ms, ...rest);
+  };
+})()`;
+
 // The page as a returning English user sees it: onboarded (no tour), reloaded. Returns the
 // list of exceptions the page throws from then on.
 async function openPage(app) {
@@ -29,6 +39,8 @@ async function openPage(app) {
   client.Runtime.exceptionThrown(({ exceptionDetails }) => thrown.push(exceptionDetails.exception
     ? exceptionDetails.exception.description : exceptionDetails.text));
   await client.Runtime.enable();
+  await client.Page.enable();
+  await client.Page.addScriptToEvaluateOnNewDocument({ source: NOTE_TODAY_CHECKER });
   await app.evaluate('main', `localStorage.setItem('wempo_onboarded', '1'); localStorage.setItem('wempo_lang', 'en'); true`);
   await app.evaluate('main', 'setTimeout(() => location.reload(), 0); true');
   await sleep(300);
@@ -60,11 +72,12 @@ async function countsFor(app, type) {
   return n;
 }
 
-// The Today checker ticks every 30 s from the page's start. Picks the first tick at least a few
-// seconds off that falls in a later minute than now and well inside its minute; returns that
-// minute as the page writes it and when the tick comes.
+// The Today checker ticks every 30 s from when its interval was set. Picks the first tick at
+// least a few seconds off that falls in a later minute than now and well inside its minute;
+// returns that minute as the page writes it and when the tick comes.
 async function nextTickMinute(app) {
-  const started = await app.evaluate('main', "performance.timeOrigin + performance.getEntriesByType('navigation')[0].domInteractive");
+  const started = await app.evaluate('main', 'window.__todayCheckerSetAt');
+  assert.equal(typeof started, 'number', 'the Today checker was started');
   const now = Date.now();
   for (let k = 1; ; k++) {
     const tick = started + k * 30000;
