@@ -31,6 +31,13 @@ const NOTE_TODAY_CHECKER = `(() => {
   };
 })()`;
 
+// Reloads the settings page and waits for the new document to have run its scripts.
+async function reloadPage(app) {
+  await app.evaluate('main', 'window.__oldDocument = true; setTimeout(() => location.reload(), 0); true');
+  await waitFor(() => app.evaluate('main', "!window.__oldDocument && document.readyState === 'complete' && typeof renderTodayList === 'function' && getLang() === 'en'"),
+                { timeout: 15000, what: 'the settings page reloaded' });
+}
+
 // The page as a returning English user sees it: onboarded (no tour), reloaded. Returns the
 // list of exceptions the page throws from then on.
 async function openPage(app) {
@@ -42,10 +49,7 @@ async function openPage(app) {
   await client.Page.enable();
   await client.Page.addScriptToEvaluateOnNewDocument({ source: NOTE_TODAY_CHECKER });
   await app.evaluate('main', `localStorage.setItem('wempo_onboarded', '1'); localStorage.setItem('wempo_lang', 'en'); true`);
-  await app.evaluate('main', 'setTimeout(() => location.reload(), 0); true');
-  await sleep(300);
-  await waitFor(() => app.evaluate('main', "document.readyState === 'complete' && typeof renderTodayList === 'function' && getLang() === 'en'"),
-                { timeout: 15000, what: 'the settings page reloaded' });
+  await reloadPage(app);
   return thrown;
 }
 
@@ -72,17 +76,23 @@ async function countsFor(app, type) {
   return n;
 }
 
-// The Today checker ticks every 30 s from when its interval was set. Picks the first tick at
-// least a few seconds off that falls in a later minute than now and well inside its minute;
-// returns that minute as the page writes it and when the tick comes.
+// The Today checker ticks every 30 s from when its interval was set, so each minute has one
+// or two ticks. The tick to wait for is the first of its minute, at least 3 s into it, with the
+// tick before it at least 3 s before the minute (ticks come late, not early): 3 to 27 s into
+// the minute, the one before 33 to 57 s into the minute before. That holds for every minute
+// or for none, as the interval was set (`todayTicksFit`).
+const todayTicksFit = (setAt) => setAt % 30000 >= 3000 && setAt % 30000 <= 27000;
+
+// The first such tick at least a few seconds off that falls in a later minute than now:
+// that minute as the page writes it, and when the tick comes.
 async function nextTickMinute(app) {
   const started = await app.evaluate('main', 'window.__todayCheckerSetAt');
-  assert.equal(typeof started, 'number', 'the Today checker was started');
+  assert.ok(todayTicksFit(started), `the Today checker was set ${started % 30000} ms into its half-minute`);
   const now = Date.now();
   for (let k = 1; ; k++) {
     const tick = started + k * 30000;
     const sec = new Date(tick).getSeconds() + (tick % 1000) / 1000;
-    if (tick < now + 4000 || sec < 3 || sec > 57) continue;
+    if (tick < now + 4000 || sec < 3 || sec > 27) continue;
     if (Math.floor(tick / 60000) === Math.floor(now / 60000)) continue;
     const time = await app.evaluate('main', `(() => { const d = new Date(${tick}); return String(d.getHours()).padStart(2, '0') + ':' + String(d.getMinutes()).padStart(2, '0'); })()`);
     return { time, tick };
@@ -94,6 +104,11 @@ test('a Today item a minute ahead pops up once, uncounted; snoozed, it comes bac
   const app = await startWempo({ files: { 'settings.json': settings({ popupSecs: 4, snoozeMinutes: 1 }) } });
   try {
     const thrown = await openPage(app);
+    // A page whose checker was set where no tick is well inside its minute is loaded again.
+    for (let loads = 1; !todayTicksFit(await app.evaluate('main', 'window.__todayCheckerSetAt')); loads++) {
+      assert.ok(loads < 8, 'the Today checker never set where its ticks fit');
+      await reloadPage(app);
+    }
     const popups = await watchPopups(app);
     await startReminders(app);
     const { time, tick } = await nextTickMinute(app);
