@@ -104,9 +104,11 @@ test('a Today item a minute ahead pops up once, uncounted; snoozed, it comes bac
   const app = await startWempo({ files: { 'settings.json': settings({ popupSecs: 4, snoozeMinutes: 1 }) } });
   try {
     const thrown = await openPage(app);
-    // A page whose checker was set where no tick is well inside its minute is loaded again.
+    // A page whose checker was set where no tick is well inside its minute is loaded again,
+    // 10 s into a half-minute, so that it sets its checker well inside the part that fits.
     for (let loads = 1; !todayTicksFit(await app.evaluate('main', 'window.__todayCheckerSetAt')); loads++) {
-      assert.ok(loads < 8, 'the Today checker never set where its ticks fit');
+      assert.ok(loads < 4, 'the Today checker never set where its ticks fit');
+      await sleep((40000 - (Date.now() % 30000)) % 30000);
       await reloadPage(app);
     }
     const popups = await watchPopups(app);
