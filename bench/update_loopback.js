@@ -1,7 +1,8 @@
 'use strict';
 // Prints the update check's time and the download-and-verify time of a 50 MB signed artifact
 // from a loopback HTTPS server, against the real program built with a test key.
-// Run: node bench/update_loopback.js (builds build/e2e-updater first; ccache helps).
+// Run: node bench/update_loopback.js after a build (its programs go to build/e2e-updater, linked
+// from the main build).
 const crypto = require('node:crypto');
 const path = require('node:path');
 const { startWempo } = require('../tests/e2e/lib/harness');

@@ -10,16 +10,19 @@ out=build-windows
 mkdir -p "$out/obj" "$out/include"
 # nlohmann/json is header-only; give the cross compiler that folder alone.
 ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
-# The update settings header is written by the main build's configure step,
+# The release settings' headers are written by the main build's configure step,
 # the bridge scripts' header by its build.
 generated=build/native/generated
-for header in shell/update_settings.h shell/bridge_script_sources.h; do
-  if [[ ! -f "$generated/$header" ]]; then
-    echo "windows_test.sh: $generated/$header is missing: run scripts/build.sh first" >&2
+release_generated=build/native/generated-release
+for header in "$release_generated/release/update_settings.h" "$release_generated/release/build_version.h" \
+              "$generated/shell/bridge_script_sources.h"; do
+  if [[ ! -f "$header" ]]; then
+    echo "windows_test.sh: $header is missing: run scripts/build.sh first" >&2
     exit 1
   fi
 done
-cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Inative/src -I"$generated" -isystem "$out/include")
+cxx=(x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Inative/src -I"$generated" -I"$release_generated"
+     -isystem "$out/include")
 
 # Every file with a Windows branch outside the Qt shell (which needs a Qt built
 # for Windows) must compile without a warning; the rest of the core, the
@@ -29,13 +32,14 @@ mapfile -t windows_sources < <({ ls native/src/platform/*_windows.cpp
                                    native/src/shell/*.cpp native/src/app/*.cpp native/src/updater/*.cpp; } |
                                grep -v 'run_app\.cpp$' | sort -u)
 # Of the updater only what the Windows branches use (the signature checks need libsodium).
-mapfile -t other_sources < <(ls native/src/core/*.cpp native/src/shell/*.cpp native/src/updater/version.cpp |
+mapfile -t other_sources < <(ls native/src/core/*.cpp native/src/shell/*.cpp native/src/release/*.cpp \
+                               native/src/updater/version.cpp |
                              grep -vxF -f <(printf '%s\n' "${windows_sources[@]}"))
 objects=()
 compile() {  # source, extra flags...
   local f=$1 o="$out/obj/$(echo "$1" | tr '/' '_').o"
   shift
-  if [[ ! -e "$o" || "$f" -nt "$o" ]] || find native/src tests/windows "$generated" -name '*.h' -newer "$o" | grep -q .; then
+  if [[ ! -e "$o" || "$f" -nt "$o" ]] || find native/src tests/windows "$generated" "$release_generated" -name '*.h' -newer "$o" | grep -q .; then
     "${cxx[@]}" "$@" -c "$f" -o "$o"
   fi
   objects+=("$o")

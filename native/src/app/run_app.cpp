@@ -22,7 +22,7 @@
 #include "core/startup.h"
 #include "engine/setup.h"
 #include "platform/platform.h"
-#include "shell/build_version.h"
+#include "release/release_settings.h"
 #include "shell/qt/asset_scheme.h"
 #include "shell/qt/asset_source.h"
 #include "shell/qt/qt_shell.h"
@@ -118,7 +118,7 @@ int run_app(int argc, char** argv) {
     // The scheme must be known before the application object exists.
     register_app_scheme();
     QCoreApplication::setApplicationName(QStringLiteral("Wempo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(WEMPO_VERSION_TEXT));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(release::version()));
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     watch_display_connection();

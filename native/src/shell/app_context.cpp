@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "shell/build_version.h"
-#include "shell/update_settings.h"
+#include "release/release_settings.h"
 
 namespace wempo {
 namespace {
@@ -11,12 +10,12 @@ namespace {
 // The endpoint and the counterpart of the key that signs the releases come
 // from the build settings (minisign public key file, Base64 as a whole).
 UpdaterSettings make_updater_settings() {
-    return {{WEMPO_UPDATE_ENDPOINT_TEXT}, WEMPO_UPDATE_PUBLIC_KEY_TEXT, "passive"};
+    return {{release::update_endpoint()}, release::update_public_key(), "passive"};
 }
 
 }  // namespace
 
-Identity app_identity() { return {"Wempo", WEMPO_VERSION_TEXT, "com.drovane.app"}; }
+Identity app_identity() { return {"Wempo", release::version(), "com.drovane.app"}; }
 
 std::string app_origin() { return std::string(kAppScheme) + "://" + kAppHost; }
 

@@ -13,7 +13,8 @@ const { pipeline } = require('node:stream/promises');
 const zlib = require('node:zlib');
 
 const ROOT = path.resolve(__dirname, '..', '..', '..');
-const BUILD = path.join(ROOT, 'build', 'e2e-updater');
+const MAIN_BUILD = path.join(ROOT, 'build');
+const BUILD = path.join(MAIN_BUILD, 'e2e-updater');
 const PLATFORM = process.arch === 'arm64' ? 'linux-aarch64' : 'linux-x86_64';
 const run = (cmd, args, opts = {}) => execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...opts });
 
@@ -62,14 +63,18 @@ async function startUpdateFixture() {
   await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
 
   const key = fs.readFileSync(file('test.pub')).toString('base64');
-  // Builds the program as `version` and installs it at `prefix`. A second version rebuilds
-  // only what reads the version.
+  // Builds the program as `version` and installs it at `prefix`: a build of its own per version
+  // that compiles only what the version, the endpoint, the key and the authority are read by,
+  // and links the main build's libraries (brought up to date first) for the rest.
   const buildInstalled = (version, prefix) => {
-    run('cmake', ['-S', ROOT, '-B', BUILD, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DWEMPO_TESTS=OFF',
-      '-DWEMPO_BENCH=OFF', `-DWEMPO_VERSION=${version}`, `-DWEMPO_UPDATE_ENDPOINT=https://127.0.0.1:${port}/latest.json`,
+    run('ninja', ['-C', MAIN_BUILD, 'wempo'], { timeout: 20 * 60 * 1000 });
+    const build = path.join(BUILD, version);
+    run('cmake', ['-S', ROOT, '-B', build, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DWEMPO_TESTS=OFF',
+      '-DWEMPO_BENCH=OFF', `-DWEMPO_PREBUILT_DIR=${MAIN_BUILD}`, `-DWEMPO_VERSION=${version}`,
+      `-DWEMPO_UPDATE_ENDPOINT=https://127.0.0.1:${port}/latest.json`,
       `-DWEMPO_UPDATE_PUBLIC_KEY=${key}`, `-DWEMPO_UPDATE_CA_FILE=${file('ca.pem')}`]);
-    run('ninja', ['-C', BUILD, '-j3', 'wempo', 'wempo_changelog'], { timeout: 20 * 60 * 1000 });
-    run('cmake', ['--install', BUILD, '--prefix', prefix]);
+    run('ninja', ['-C', build, 'wempo', 'wempo_changelog'], { timeout: 20 * 60 * 1000 });
+    run('cmake', ['--install', build, '--prefix', prefix]);
   };
   const tree = file('opt/wempo');
   buildInstalled('1.0.0', tree);

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/update_settings.h"
+#include "release/release_settings.h"
 #include "updater/download_file.h"
 #include "updater/download_writer.h"
 #include "updater/install_tree.h"
@@ -58,7 +58,7 @@ QNetworkRequest request_for(const std::string& url, int stall_ms) {
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Wempo updater"));
-    static const QList<QSslCertificate> extra_ca = QSslCertificate::fromData(WEMPO_UPDATE_EXTRA_CA_PEM);
+    static const QList<QSslCertificate> extra_ca = QSslCertificate::fromData(release::update_extra_ca_pem());
     if (!extra_ca.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(extra_ca);
