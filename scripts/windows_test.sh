@@ -35,17 +35,29 @@ mapfile -t windows_sources < <({ ls native/src/platform/*_windows.cpp
 mapfile -t other_sources < <(ls native/src/core/*.cpp native/src/shell/*.cpp native/src/release/*.cpp \
                                native/src/updater/version.cpp |
                              grep -vxF -f <(printf '%s\n' "${windows_sources[@]}"))
+# The compiles run side by side, one per core, through the compile cache when there is one.
+cache=()
+command -v ccache >/dev/null 2>&1 && cache=(ccache)
+parallel=$(nproc)
 objects=()
+pending=()
 compile() {  # source, extra flags...
   local f=$1 o="$out/obj/$(echo "$1" | tr '/' '_').o"
   shift
   if [[ ! -e "$o" || "$f" -nt "$o" ]] || find native/src tests/windows "$generated" "$release_generated" -name '*.h' -newer "$o" | grep -q .; then
-    "${cxx[@]}" "$@" -c "$f" -o "$o"
+    while ((${#pending[@]} >= parallel)); do
+      wait "${pending[0]}"
+      pending=("${pending[@]:1}")
+    done
+    rm -f "$o"
+    "${cache[@]}" "${cxx[@]}" "$@" -c "$f" -o "$o" &
+    pending+=($!)
   fi
   objects+=("$o")
 }
 for f in "${windows_sources[@]}" tests/windows/platform_windows_test.cpp; do compile "$f" -Werror; done
 for f in "${other_sources[@]}"; do compile "$f" -w; done
+for pid in "${pending[@]}"; do wait "$pid"; done
 # The executable's own resources: icon group, version block, manifest.
 rc_obj="$out/obj/wempo_rc.o"
 if [[ ! -e "$rc_obj" ]] || [[ -n "$(find native/src/app/wempo.rc native/src/app/wempo.manifest native/icons/icon.ico -newer "$rc_obj")" ]]; then
