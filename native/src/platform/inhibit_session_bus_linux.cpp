@@ -120,7 +120,7 @@ private:
                           {}}} {}
 
     void ask(SessionBus& bus, Source& s, std::uint64_t question) {
-        bus.call(s.ask, s.argument, [this, &s, question](DBusMessage* reply, const BusError* error) {
+        bus.call(s.ask, s.argument, [&s, question](DBusMessage* reply, const BusError* error) {
             const std::optional<bool> value = reply ? boolean_value(reply) : std::nullopt;
             const BusError failed = error ? *error : wrong_answer(s.ask.service);
             with_bus_locked([&] {
