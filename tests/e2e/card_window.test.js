@@ -16,7 +16,7 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { startWempo, waitFor, killGroup } = require('./lib/harness');
 const { invoke } = require('./lib/commands');
-const { above, cardOver, keepCorner } = require('./lib/card_view');
+const { above, lookAtCorner, keepCorner } = require('./lib/card_view');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -166,20 +166,6 @@ for (const wm of ['kwin', 'xfwm4', 'mutter']) {
 const BLUE = [0, 0, 255];
 const GREEN = [0, 255, 0];
 const hex = (rgb) => rgb.map((v) => v.toString(16).padStart(2, '0')).join('');
-
-// Takes screenshots until the card shows over the full-screen window (a compositor draws it at
-// its next frame), for at most a few seconds, once the page has faded it in; returns the last look.
-async function lookAtCorner(shoot, card, behind) {
-  await sleep(700);
-  let look = null;
-  const end = Date.now() + 5000;
-  do {
-    look = await cardOver(await shoot(), card, behind);
-    if (look.covered && look.behindSeen) break;
-    await sleep(250);
-  } while (Date.now() < end);
-  return look;
-}
 
 // Each desktop: how it is started, how a program goes full screen and takes the focus, and how
 // its screen is taken.

@@ -6,7 +6,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { startWempo, waitFor } = require('./lib/harness');
+const { startWempo, waitFor, errorLines } = require('./lib/harness');
 
 function within(promise, ms) {
   let timer;
@@ -41,9 +41,7 @@ for (const { name, args } of STARTS) {
           assert.ok(end, `the program still runs 10 s after its display went: ${first.output}`);
           assert.equal(end.signal, null, first.output);
           assert.notEqual(end.code, 0, first.output);
-          // The debugging port the tests reach the pages by announces itself.
-          const lines = first.output.trim().split('\n')
-            .filter((l) => l && !/^(DevTools listening on|Remote debugging server started)/.test(l));
+          const lines = errorLines(first.output);
           assert.equal(lines.length, 1, first.output);
           assert.match(lines[0], /^the connection to the X server broke \(error \d+\): Wempo ends without its display$/);
         } finally {

@@ -5,7 +5,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { startWempo } = require('./lib/harness');
+const { startWempo, errorLines } = require('./lib/harness');
 const { SOCKET, holdAtLock } = require('./lib/instance_lock');
 
 function within(promise, ms) {
@@ -29,7 +29,7 @@ test('SIGTERM ends the program as Quit does: exit code 0, the socket removed, lo
         const end = await within(first.exited, 15000);
         assert.deepEqual(end, { code: 0, signal: null }, first.output);
         assert.equal(fs.existsSync(SOCKET(first.runtimeDir)), false, 'no socket is left behind');
-        assert.doesNotMatch(first.output, /error|could not|cannot/i);
+        assert.doesNotMatch(errorLines(first.output).join('\n'), /error|could not|cannot/i, first.output);
       } finally {
         await first.stop();
       }

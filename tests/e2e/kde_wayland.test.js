@@ -12,18 +12,17 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { startWempo, waitFor, executable } = require('./lib/harness');
+const { startWempo, waitFor, executable, errorLines } = require('./lib/harness');
 const { invoke } = require('./lib/commands');
 const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
 const { pausedNow, waitForPause } = require('./lib/pauses');
-const { cardOver, keepCorner } = require('./lib/card_view');
+const { lookAtCorner, keepCorner } = require('./lib/card_view');
 const { FULLSCREEN_WINDOW } = require('./lib/kwin_wayland');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const ENTRY = path.join(ROOT, 'packaging', 'linux', 'com.drovane.app.desktop');
 const APP_ID = 'wempo-test-fullscreen';
 const BLUE = [0, 0, 255];
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A folder of desktop entries holding the installed menu entry, its Exec naming this program.
 function entryFolder() {
@@ -79,13 +78,7 @@ test('under KWin\'s Wayland session the card shows above a native full-screen wi
     assert.deepEqual(windows.filter((w) => w.pid === app.proc.pid).map((w) => w.caption), ['Wempo']);
     // KWin draws the card's page at its next frame: screenshots until it shows, once faded in.
     const shot = path.join(app.home, 'screen.png');
-    await sleep(700);
-    let look = null;
-    for (const end = Date.now() + 5000; Date.now() < end;) {
-      look = await cardOver(await app.kwin.screenshot(shot), card, BLUE);
-      if (look.covered && look.behindSeen) break;
-      await sleep(250);
-    }
+    const look = await lookAtCorner(() => app.kwin.screenshot(shot), card, BLUE);
     await keepCorner(shot, card, 'card-above-fullscreen-kwin-wayland');
     assert.ok(look.covered && look.behindSeen, `the card over the full-screen window: ${JSON.stringify(look)}`);
 
@@ -99,8 +92,9 @@ test('under KWin\'s Wayland session the card shows above a native full-screen wi
     await waitForPause(app, 'water', true, { what: 'the pause with the full-screen window active again' });
     await app.kwin.evaluate(`workspace.activeClient.fullScreen = false; return true;`);
     await waitForPause(app, 'water', false, { what: 'reminders running after full screen' });
-    // KWin's list answered: nothing about a pause test that failed.
-    assert.doesNotMatch(app.output, /full-screen test:/, app.output);
+    // KWin's list answered: nothing about a pause test that failed, only, maybe, that KWin
+    // answered later than the first question's second.
+    assert.doesNotMatch(errorLines(app.output).join('\n'), /full-screen test:/, app.output);
   } finally {
     await app.stop();
     fs.rmSync(data, { recursive: true, force: true });

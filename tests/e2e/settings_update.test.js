@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { startWempo, waitFor } = require('./lib/harness');
+const { startWempo, waitFor, errorLines } = require('./lib/harness');
 const { startUpdateFixture } = require('./lib/update_fixture');
 const { invoke } = require('./lib/commands');
 
@@ -461,7 +461,7 @@ test('ended right after the swap: starts without a display or a private folder, 
       try {
         await waitFor(() => failed.proc.exitCode !== null, { timeout: 30000, what: `the start with ${s.what} to end` });
         assert.equal(failed.proc.exitCode, s.code, `${s.what}: ${failed.output}`);
-        const lines = failed.output.trim().split('\n');
+        const lines = errorLines(failed.output);
         assert.equal(lines.length, 1, `${s.what}: ${failed.output}`);
         assert.match(lines[0], s.line, s.what);
         // The new version stays in place, still waiting for a copy to show its page.
@@ -483,7 +483,7 @@ test('ended right after the swap: starts without a display or a private folder, 
       start.stderr.on('data', (d) => { output += d; });
       const code = await new Promise((resolve) => start.on('exit', resolve));
       assert.equal(code, 0, output);
-      assert.equal(output, '');
+      assert.deepEqual(errorLines(output), [], output);
       assert.ok(fs.existsSync(kept), 'handed over: the old tree is still kept');
       assert.equal(fs.readFileSync(marker(), 'utf8'), `${path.basename(kept)}\n`, 'handed over: still unconfirmed');
       assert.deepEqual(treeProcesses(), [], 'handed over: nothing of it runs');

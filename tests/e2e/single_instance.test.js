@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
-const { startWempo, executable, waitFor } = require('./lib/harness');
+const { startWempo, executable, waitFor, errorLines } = require('./lib/harness');
 
 const { SOCKET, killGroup, holdAtLock } = require('./lib/instance_lock');
 // Where the socket goes when the runtime folder cannot be used: a folder of the program's own.
@@ -201,7 +201,7 @@ test('a listener of another user in the private folder gets nothing, and the sta
       const end = await within(app.exited, 30000);
       assert.ok(end, `the start ended by itself: ${app.output}`);
       assert.notEqual(end.code, 0, app.output);
-      const lines = app.output.trim().split('\n');
+      const lines = errorLines(app.output);
       assert.equal(lines.length, 1, app.output);
       assert.match(lines[0], new RegExp(`the program listening at .*\\.sock runs as user id ${NOBODY}, ` +
                                         'not as this user: nothing was handed to it'));
@@ -226,7 +226,7 @@ test('a start that another start keeps waiting at the lock gives up after 10 s w
       const end = await within(app.exited, 40000);
       assert.ok(end, `the start ended by itself: ${app.output}`);
       assert.equal(end.code, 101, app.output);
-      const lines = app.output.trim().split('\n');
+      const lines = errorLines(app.output);
       assert.equal(lines.length, 1, app.output);
       assert.match(lines[0], /cannot check for a running copy: another start of the program has held the lock \S+\.sock\.lock for 10 s/);
       assert.equal(fs.existsSync(SOCKET(app.runtimeDir)), false, 'it never listened');
@@ -246,7 +246,7 @@ test('a running copy stopped with SIGSTOP: a later start says in one line that n
       process.kill(app.proc.pid, 'SIGCONT');
       assert.equal(second.signal, null, second.output);
       assert.equal(second.code, 101, second.output);
-      const lines = second.output.trim().split('\n');
+      const lines = errorLines(second.output);
       assert.equal(lines.length, 1, second.output);
       assert.match(lines[0], /the running copy at \S+\.sock took this start but did not answer within 3 s \(stopped, or held in a debugger\?\): no window comes/);
       // Going on, the copy answers the next start again.
@@ -294,7 +294,7 @@ test('a start of another user reaching the socket is dropped unheard, and the co
       assert.doesNotMatch(stranger.heard, /data/, 'not a byte came back');
       assert.match(stranger.heard, /closed/, 'the copy hung up');
       await waitFor(() => app.output.length > before.length, { timeout: 10000, what: 'the copy\'s line' });
-      const lines = app.output.slice(before.length).trim().split('\n');
+      const lines = errorLines(app.output.slice(before.length));
       assert.equal(lines.length, 1, app.output);
       assert.match(lines[0], new RegExp(`^a start of user id ${NOBODY} connected at \\S+\\.sock: it was dropped, not heard$`));
       // The line it sent did nothing: the window stays hidden (an absence, so a short wait).

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { startWempo } = require('./lib/harness');
+const { startWempo, errorLines } = require('./lib/harness');
 
 const NOTICES = ['Init Parameters', 'QSG RHI Backend', 'Sandboxing disabled by user.',
                  'Cannot create platform OpenGL context', 'No suitable graphics backend found'];
@@ -53,10 +53,7 @@ for (const c of RUNTIME_CASES) {
         try {
           // Qt asks for the runtime folder while it starts, before the pages load.
           assert.doesNotMatch(app.output, /QStandardPaths|runtime directory|XDG_RUNTIME_DIR/);
-          // Only what the debugging port the tests reach the pages by announces.
-          const lines = app.output.split('\n')
-            .filter((l) => l && !/^(DevTools listening on|Remote debugging server started)/.test(l));
-          assert.deepEqual(lines, []);
+          assert.deepEqual(errorLines(app.output), []);
         } finally {
           await app.stop();
         }

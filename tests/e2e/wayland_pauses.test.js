@@ -6,7 +6,7 @@
 // compositor, Mutter, headless, which tells its idle time only on the bus.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startWempo, waitFor } = require('./lib/harness');
+const { startWempo, waitFor, errorLines } = require('./lib/harness');
 const { invoke } = require('./lib/commands');
 const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
 const { pausedNow, waitForPause } = require('./lib/pauses');
@@ -29,9 +29,10 @@ async function startUnderSway(fields, options = {}) {
   return app;
 }
 
-// Nothing about a pause test that failed: the desktop answered both.
+// Nothing about a pause test that failed: the desktop answered both (later than a first
+// question's second, maybe, on a busy machine).
 function assertNoPauseTestLines(app) {
-  assert.doesNotMatch(app.output, /full-screen test:|idle test:/, app.output);
+  assert.doesNotMatch(errorLines(app.output).join('\n'), /full-screen test:|idle test:/, app.output);
 }
 
 test('a Wayland window made full screen under sway pauses reminders, and they run again after it',

@@ -5,7 +5,7 @@
 // make no connection at all; a connection the server breaks is made again.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startWempo, waitFor, spawnGroup, killGroup } = require('./lib/harness');
+const { startWempo, waitFor, spawnGroup, killGroup, errorLines } = require('./lib/harness');
 const { invoke } = require('./lib/commands');
 const { settingsFile, USUAL_FIELDS } = require('./lib/settings_file');
 const { pausedNow, waitForPause } = require('./lib/pauses');
@@ -62,7 +62,7 @@ test('under openbox a window made full screen pauses reminders, they run again a
     });
     assert.deepEqual(made, [], 'connections made while asking');
     assert.equal((await pauseConnections(app)).length, 1, 'the pause tests hold a connection of their own');
-    assert.doesNotMatch(app.output, FAILED_TEST_LINE, app.output);
+    assert.doesNotMatch(errorLines(app.output).join('\n'), FAILED_TEST_LINE, app.output);
   } finally {
     if (xterm) await killGroup(xterm.proc, 500);
     await app.stop();
@@ -104,7 +104,7 @@ test('under openbox the away pause holds after a minute without input and ends o
 
     const lost = app.output.match(LOST_LINE) || [];
     assert.equal(lost.length, 1, app.output);
-    assert.doesNotMatch(app.output, FAILED_TEST_LINE, app.output);
+    assert.doesNotMatch(errorLines(app.output).join('\n'), FAILED_TEST_LINE, app.output);
   } finally {
     if (xterm) await killGroup(xterm.proc, 500);
     await app.stop();

@@ -10,12 +10,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const CDP = require('chrome-remote-interface');
-const { waitFor, freePort, getJson, killGroup } = require('../e2e/lib/harness');
+const { waitFor, freePort, getJson, killGroup, errorLines } = require('../e2e/lib/harness');
 
 const ROOT = path.resolve(__dirname, '..', '..');
-
-// Only there because the test asks for the debugging port.
-const DEBUG_PORT_LINES = [/^DevTools listening on ws:/, /^Remote debugging server started successfully/];
 
 test('scripts/run.sh from a clean clone, as root without a display', { timeout: 20 * 60 * 1000 }, async (t) => {
   if (process.getuid() !== 0) { t.skip('needs root'); return; }
@@ -73,9 +70,7 @@ test('scripts/run.sh from a clean clone, as root without a display', { timeout: 
                           'XDG_RUNTIME_DIR', 'Failed to set fd limit', 'OpenGL context', 'graphics backend']) {
       assert.ok(!startupErrors.includes(notice), `"${notice}" on the error stream:\n${startupErrors}`);
     }
-    const left = startupErrors.split('\n').map((l) => l.trim())
-      .filter((l) => l && !DEBUG_PORT_LINES.some((re) => re.test(l)));
-    assert.deepStrictEqual(left, [], `the error stream of a normal start:\n${startupErrors}`);
+    assert.deepStrictEqual(errorLines(startupErrors), [], `the error stream of a normal start:\n${startupErrors}`);
 
     // Ctrl+C, as run.sh says, ends the program, Xvfb and the bus.
     await client.close();

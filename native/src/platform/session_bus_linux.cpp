@@ -30,12 +30,15 @@ using Clock = std::chrono::steady_clock;
 
 // How long the first question waits for the connection and the first answers.
 constexpr auto kFirstAnswerWait = std::chrono::seconds(1);
-// The connect, its authentication and the bus's reply to Hello: a bus that
-// takes longer is one that cannot be used, and is tried again later.
-constexpr int kConnectTimeoutMs = 1000;
 // A service's reply. No question waits for one after the first, so a busy
 // desktop may take its time.
 constexpr int kCallTimeoutMs = 10000;
+// The connect, its authentication and the bus's reply to Hello, on the bus's
+// own thread: as long as a call, since no question waits for it after the
+// first either, and a bus that is only slow (a sign-in while other programs
+// flood it) is then used once it answers. One that takes longer is taken for
+// hung, and tried again later.
+constexpr int kConnectTimeoutMs = kCallTimeoutMs;
 
 // Made when needed, not kept in statics: the thread outlives their destructors at exit.
 NoAnswer too_slow() { return {"session bus slow", "the session bus, which did not answer within a second"}; }

@@ -210,7 +210,7 @@ private:
         if (phase_ == Phase::Down)
             why = failure_;
         else
-            why = {"X: slow", "the X server did not answer within a second"};
+            why = {"X: slow", "the X server, which did not answer within a second"};
         return false;
     }
 

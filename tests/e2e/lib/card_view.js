@@ -77,4 +77,21 @@ async function keepCorner(file, card, name) {
   return out;
 }
 
-module.exports = { rootStack, topLevel, above, pixel, cardOver, keepCorner };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Takes screenshots (`shoot` makes one and gives its file) until the card shows over the
+// full-screen window of colour `behind`, once the page has faded it in: a compositor draws it
+// at its next frame, which a busy machine may give late. Returns the last look.
+async function lookAtCorner(shoot, card, behind, { timeout = 20000 } = {}) {
+  await sleep(700);
+  let look = null;
+  const end = Date.now() + timeout;
+  do {
+    look = await cardOver(await shoot(), card, behind);
+    if (look.covered && look.behindSeen) break;
+    await sleep(250);
+  } while (Date.now() < end);
+  return look;
+}
+
+module.exports = { rootStack, topLevel, above, pixel, cardOver, lookAtCorner, keepCorner };

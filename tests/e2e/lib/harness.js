@@ -428,4 +428,24 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
   }
 }
 
-module.exports = { startWempo, waitFor, executable, freePort, getJson, killGroup, spawnGroup };
+// What the debugging port the tests reach the pages by announces on the error stream.
+const DEBUGGING_LINES = /^(DevTools listening on |Remote debugging server started successfully)/;
+// The program's own lines about a peer that answered later than the second it is given: the
+// session bus at the start, or the X server, the compositor or the bus at a pause test's first
+// question. A busy machine's peers may be that slow, and the answers count once they come
+// (which the tests of the pauses check), so these lines are no fault.
+const SLOW_ANSWER_LINES = [
+  /^the session bus did not answer within a second; Wempo runs without it until its next start: /,
+  /^(full-screen test: nothing known from|idle test: no idle time from) .*, which did not answer within a second; /,
+];
+const isSlowAnswer = (line) => SLOW_ANSWER_LINES.some((re) => re.test(line));
+
+// The program's lines on its error stream, without the debugging port's and the lines about a
+// peer that was only slow.
+function errorLines(output) {
+  return output.split('\n').map((l) => l.trim()).filter((l) => l && !DEBUGGING_LINES.test(l) && !isSlowAnswer(l));
+}
+
+module.exports = {
+  startWempo, waitFor, executable, freePort, getJson, killGroup, spawnGroup, DEBUGGING_LINES, errorLines, isSlowAnswer,
+};

@@ -2,7 +2,10 @@
 
 #include <wayland-server.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "wayland/wlr-foreign-toplevel-management-unstable-v1-server-protocol.h"
@@ -14,6 +17,12 @@ struct FakeCompositor::State {
     bool fullscreen = false;
     bool listening = false;
     std::thread thread;
+    // Held back its first answers for so long, as a busy compositor is; stop()
+    // ends that wait too.
+    std::mutex mutex;
+    std::condition_variable stopping;
+    bool stop = false;
+    std::atomic<bool> ended{false};
 };
 
 namespace {
@@ -58,14 +67,24 @@ void bind_manager(wl_client* client, void* data, std::uint32_t version, std::uin
 
 }  // namespace
 
-FakeCompositor::FakeCompositor(const std::string& socket_name, bool fullscreen) : state_(new State) {
+FakeCompositor::FakeCompositor(const std::string& socket_name, bool fullscreen,
+                               std::chrono::milliseconds first_answer_after)
+    : state_(new State) {
     state_->fullscreen = fullscreen;
     state_->display = wl_display_create();
     if (state_->display == nullptr) return;
     wl_global_create(state_->display, &zwlr_foreign_toplevel_manager_v1_interface, 3, state_.get(),
                      &bind_manager);
     state_->listening = wl_display_add_socket(state_->display, socket_name.c_str()) == 0;
-    if (state_->listening) state_->thread = std::thread([d = state_->display] { wl_display_run(d); });
+    if (state_->listening)
+        state_->thread = std::thread([s = state_.get(), first_answer_after] {
+            std::unique_lock<std::mutex> lock(s->mutex);
+            if (!s->stopping.wait_for(lock, first_answer_after, [s] { return s->stop; })) {
+                lock.unlock();
+                wl_display_run(s->display);
+            }
+            s->ended = true;
+        });
 }
 
 bool FakeCompositor::ok() const { return state_->listening; }
@@ -73,7 +92,16 @@ bool FakeCompositor::ok() const { return state_->listening; }
 void FakeCompositor::stop() {
     if (state_->display == nullptr) return;
     if (state_->thread.joinable()) {
-        wl_display_terminate(state_->display);
+        {
+            std::lock_guard<std::mutex> guard(state_->mutex);
+            state_->stop = true;
+        }
+        state_->stopping.notify_all();
+        // A terminate that comes just before the loop starts is not seen by it.
+        while (!state_->ended) {
+            wl_display_terminate(state_->display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         state_->thread.join();
     }
     wl_display_destroy_clients(state_->display);
