@@ -1,10 +1,12 @@
 // The settings page from the keyboard alone: every kind of control is reached with Tab in
-// reading order and changes with Enter, Space and (where it steps) the arrows, each change
-// going out through its command; the focus after each redraw; nothing hidden in the Tab order.
+// reading order (a group of controls, such as the pool, is one Tab stop with the arrows inside)
+// and changes with Enter, Space and (where it steps) the arrows, each change going out through
+// its command; the focus after each redraw; nothing hidden in the Tab order; Tab never leaves
+// the page.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { settingsPages, settle, callsOf, clearCalls } = require('./lib/settings_helpers');
-const { focused, tabTo, tabWalk } = require('./lib/keyboard');
+const { focused, tabTo, goTo, arrowTo, tabWalk } = require('./lib/keyboard');
 
 const ctx = settingsPages();
 
@@ -37,19 +39,22 @@ const lastArgs = async (s, name) => {
 const STICKERS = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken', 'helderheid'];
 
 // Each view's walk: the stops it must hold (in this order among the others) and those it must not.
+// A group's stop is its first control until another one of it had the focus.
 const WALKS = [
   { what: 'home, nothing saved', view: 'home', saved: '',
-    has: ['#nav-home', '#nav-settings', '#nav-progress', ...STICKERS.flatMap((k) => [`${k}.sticker-name`, `${k}.sticker-info`]),
-      '#add-custom-btn', '#start-btn', 'lunch.tc-add', 'lunch.tc-dismiss', '#today-add-btn', 'min30.dnd-chip', 'min120.dnd-chip'],
-    not: ['#custom-title', '#today-text', '#update-btn', '#update-close', '#dnd-off', '#setting-duration', '#stats-back'] },
+    has: ['#nav-home', '#nav-settings', '#nav-progress', 'water.sticker-name', '#add-custom-btn', '#start-btn', 'water.r-int',
+      'lunch.tc-add', '#today-add-btn', 'min30.dnd-chip'],
+    not: [...STICKERS.slice(1).map((k) => `${k}.sticker-name`), 'water.sticker-info', 'ogen.r-int', 'water.r-x',
+      'lunch.tc-dismiss', 'home.tc-add', 'min60.dnd-chip', 'min120.dnd-chip',
+      '#custom-title', '#today-text', '#update-btn', '#update-close', '#dnd-off', '#setting-duration', '#stats-back'] },
   { what: 'home with two active rows', view: 'home', saved: saved(),
-    has: ['water.r-int', 'water.r-x', 'ogen.r-int', 'ogen.r-x'], not: ['water.r-snooze'] },
+    has: ['water.r-int'], not: ['water.r-x', 'ogen.r-int', 'ogen.r-x', 'water.r-snooze'] },
   { what: 'settings with the dependent rows on', view: 'settings', saved: saved(ALL_ON),
     has: ['#setting-duration', '#setting-position', '#setting-size', '#setting-snooze', '#setting-sound', '#setting-volume',
       '#test-popup-btn', '#setting-autostart', '#setting-idle', '#setting-idle-min', '#setting-fullscreen', '#setting-schedule',
-      '#sched-start-h', '#sched-start-m', '#sched-end-h', '#sched-end-m', 'day0.sched-day', 'day6.sched-day',
+      '#sched-start-h', '#sched-start-m', '#sched-end-h', '#sched-end-m', 'day0.sched-day',
       '#setting-darkmode', '#setting-language', '#show-onboarding', '#check-update'],
-    not: ['#start-btn', '#stats-back'] },
+    not: ['#start-btn', '#stats-back', 'day1.sched-day', 'day6.sched-day'] },
   { what: 'settings with the dependent rows off', view: 'settings', saved: saved(),
     has: ['#setting-sound', '#setting-idle', '#setting-schedule', '#setting-language'],
     not: ['#setting-volume', '#setting-idle-min', '#sched-start-h', '#sched-end-m', 'day0.sched-day'] },
@@ -82,8 +87,10 @@ const KEYS = [
     sent: ['set_interval', { name: 'water', interval: 2700 }], text: 'Every 45 min' },
   { what: 'an interval chip, Space', target: '#active-list [data-key="ogen"] .r-int', key: ' ',
     sent: ['set_interval', { name: 'ogen', interval: 1500 }], text: 'Every 25 min' },
-  { what: 'an interval chip, ArrowLeft steps back', target: '#active-list [data-key="water"] .r-int', key: 'ArrowLeft',
+  { what: 'an interval chip, ArrowDown steps back', target: '#active-list [data-key="water"] .r-int', key: 'ArrowDown',
     sent: ['set_interval', { name: 'water', interval: 1500 }], text: 'Every 25 min' },
+  { what: 'the pool sticker of an active reminder, Space turns it off', target: '#pool-grid [data-key="ogen"] .sticker-name',
+    key: ' ', run: 400, sent: ['toggle_reminder', { name: 'ogen', enabled: false }] },
   { what: 'a removal cross, Enter', target: '#active-list [data-key="ogen"] .r-x', key: 'Enter', run: 400,
     sent: ['toggle_reminder', { name: 'ogen', enabled: false }] },
   { what: 'the duration chip, Enter', view: 'settings', target: '#setting-duration', key: 'Enter',
@@ -133,7 +140,7 @@ test('each kind of control changes with Enter, Space and its arrows, and sends t
   for (const c of KEYS) {
     await t.test(c.what, async (t) => {
       const s = await open(t, { view: c.view || 'home', replies: { get_saved_settings: saved(ALL_ON) } });
-      await tabTo(s.page, c.target);
+      await goTo(s.page, c.target);
       await s.page.keyboard.press(c.key === ' ' ? 'Space' : c.key);
       if (c.run) await s.page.clock.runFor(c.run);
       await settle(s.page);
@@ -177,7 +184,7 @@ test('the Today form and a Today card: the time parts step with keys and the ite
   const before = await s.page.evaluate(() => [document.getElementById('pick-hour').textContent,
     document.getElementById('pick-min').textContent].map(Number));
   await tabTo(s.page, '#pick-hour');
-  await s.page.keyboard.press('Enter');
+  await s.page.keyboard.press('Space');
   await s.page.keyboard.press('ArrowUp');
   await tabTo(s.page, '#pick-min');
   await s.page.keyboard.press('ArrowDown');
@@ -191,13 +198,13 @@ test('the Today form and a Today card: the time parts step with keys and the ite
   assert.match(items, new RegExp(`"time":"${time}"[^}]*"text":"Call the dentist"|"text":"Call the dentist"[^}]*"time":"${time}"`));
   assert.equal(await focused(s.page), '#today-add-btn');
 
-  // The card's own hour: Space forward, ArrowLeft back twice.
+  // The card's own hour: Space forward, ArrowDown back twice.
   const card = await s.page.evaluate(() => [...document.querySelectorAll('#today-list .today-card')]
     .find((c) => c.textContent.includes('Call the dentist')).dataset.id);
-  await tabTo(s.page, `#today-list [data-id="${card}"] .tt-h`, { shift: true });
+  await goTo(s.page, `#today-list [data-id="${card}"] .tt-h`, { shift: true });
   await s.page.keyboard.press('Space');
-  await s.page.keyboard.press('ArrowLeft');
-  await s.page.keyboard.press('ArrowLeft');
+  await s.page.keyboard.press('ArrowDown');
+  await s.page.keyboard.press('ArrowDown');
   const back = `${String((hour + 23) % 24).padStart(2, '0')}:${String(minute).padStart(2, '0')}`;
   assert.match(JSON.stringify(await stored()), new RegExp(`"time":"${back}"`));
   assert.deepEqual(s.errors, []);
@@ -205,7 +212,7 @@ test('the Today form and a Today card: the time parts step with keys and the ite
 
 test('an info button opens its card with the focus in it; Enter activates and the focus goes back', async (t) => {
   const s = await open(t);
-  await tabTo(s.page, '#pool-grid [data-key="nek"] .sticker-info');
+  await goTo(s.page, '#pool-grid [data-key="nek"] .sticker-info');
   await s.page.keyboard.press('Enter');
   assert.equal(await focused(s.page), '#info-activate');
   await s.page.keyboard.press('Enter');
@@ -218,7 +225,7 @@ test('a snooze mark is ended by keys', async (t) => {
   const s = await open(t, { replies: { get_saved_settings: saved(), get_snoozed_reminders: ['ogen'] } });
   await s.page.waitForFunction(() => document.querySelector('#active-list [data-key="ogen"] .r-snooze').style.display === '');
   await s.setReply('get_snoozed_reminders', []);
-  await tabTo(s.page, '#active-list [data-key="ogen"] .r-snooze');
+  await goTo(s.page, '#active-list [data-key="ogen"] .r-snooze');
   await s.page.keyboard.press('Enter');
   await settle(s.page);
   assert.deepEqual(await lastArgs(s, 'unsnooze_reminder'), { name: 'ogen' });
@@ -247,7 +254,7 @@ test('after each redraw the focus is on the same control or the one in its place
   for (const c of REDRAWS) {
     await t.test(c.what, async (t) => {
       const s = await open(t, { view: c.view || 'home', replies: { get_saved_settings: c.saved || '' } });
-      await tabTo(s.page, c.target);
+      await goTo(s.page, c.target);
       await s.page.evaluate(() => { document.activeElement.__before = true; });
       await s.page.keyboard.press(c.key === 'Space' ? 'Space' : c.key);
       if (c.run) await s.page.clock.runFor(c.run);
@@ -262,10 +269,10 @@ test('after each redraw the focus is on the same control or the one in its place
 
 test('a Today card redrawn by its repeat button keeps the focus on that button', async (t) => {
   const s = await open(t);
-  await tabTo(s.page, '#today-list [data-preset="home"] .tc-add');
+  await goTo(s.page, '#today-list [data-preset="home"] .tc-add');
   await s.page.keyboard.press('Enter');
   await settle(s.page);
-  await tabTo(s.page, '#today-list .today-card:nth-child(2) .tc-repeat');
+  await goTo(s.page, '#today-list .today-card:nth-child(2) .tc-repeat');
   const id = await s.page.evaluate(() => document.activeElement.closest('.today-card').dataset.id);
   await s.page.keyboard.press('Space');
   await settle(s.page);
