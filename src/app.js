@@ -220,7 +220,7 @@ var TYPED_DIGITS_MS = 1000;
 // and the greatest value, Page Up and Page Down step `page` values at once, and digits set the
 // value typed. `spin`: { min, max, page, get(), set(value) } over whole numbers that wrap round
 // like a clock; `typed(text)`, when given, turns typed digits into a value (undefined: more digits
-// may follow, null: none fits); without it the digits are the value itself.
+// may follow, null: none fits), at most `digits` of them; without it the digits are the value.
 function spinKeys(el, spin) {
   el.addEventListener("keydown", function (e) {
     if (e.target !== el || e.altKey || e.ctrlKey || e.metaKey || e.isComposing) return;
@@ -262,7 +262,7 @@ function typeDigit(el, spin, digit) {
     value = typedNumber(spin, text);
   }
   el._typed = value === null ? "" : text;
-  if (String(spin.max).length <= el._typed.length) el._typed = "";
+  if (el._typed.length >= (spin.digits || String(spin.max).length)) el._typed = "";
   clearTimeout(el._typedTimer);
   el._typedTimer = setTimeout(function () {
     el._typed = "";
@@ -279,6 +279,9 @@ function optionSpin(options, numberOf, getIndex, setIndex) {
     page: 2,
     get: getIndex,
     set: setIndex,
+    digits: Math.max.apply(null, options.map(function (o) {
+      return String(numberOf(o)).length;
+    })),
     typed: function (text) {
       for (var i = 0; i < options.length; i++) if (String(numberOf(options[i])) === text) return i;
       var longer = options.some(function (o) {
@@ -369,9 +372,11 @@ function rovingGroup(box, selector, rows) {
   });
 }
 
-function rovingItems(box) {
+// The group's controls that take the focus; `drawnOrNot`: also those not drawn now (a list drawn
+// while its view is hidden still gets its stop).
+function rovingItems(box, drawnOrNot) {
   return Array.prototype.filter.call(box.querySelectorAll(box._roving.selector), function (el) {
-    return !el.disabled && el.getAttribute("aria-disabled") !== "true" && el.getClientRects().length > 0;
+    return !el.disabled && el.getAttribute("aria-disabled") !== "true" && (drawnOrNot || el.getClientRects().length > 0);
   });
 }
 
@@ -385,6 +390,7 @@ function markRovingStop(box, stop) {
 function syncRoving(box) {
   if (!box || !box._roving) return;
   var items = rovingItems(box);
+  if (!items.length) items = rovingItems(box, true);
   if (!items.length) return;
   var stop = items.indexOf(document.activeElement) >= 0 ? document.activeElement : null;
   if (!stop && box._roving.spot) {
@@ -446,8 +452,10 @@ function rowNeighbour(box, items, from, dir) {
 // the focus moves to it: a control whose value, name or state changed while it had the
 // keyboard's focus is put back in its place as a new node, focused again, and so read again.
 // A control clicked with the pointer is left as it is (its look under the pointer stays).
+var lastInputWasKey = false;
+
 function sayAgain(el) {
-  if (!el || document.activeElement !== el || !el.parentNode || !el.matches(":focus-visible")) return;
+  if (!lastInputWasKey || !el || document.activeElement !== el || !el.parentNode) return;
   var parent = el.parentNode;
   var next = el.nextSibling;
   parent.removeChild(el);
@@ -3805,6 +3813,14 @@ function initKeyboardGroups() {
   rovingGroup(document.getElementById("today-stats-list"), ".stat-row");
   rovingGroup(document.getElementById("week-stats-list"), ".week-row");
   document.addEventListener("keydown", wrapTab);
+  // On the window, capturing, and registered before the tour's own key listener there, so that
+  // every key counts, also those the tour keeps from the page.
+  window.addEventListener("keydown", function () {
+    lastInputWasKey = true;
+  }, true);
+  window.addEventListener("pointerdown", function () {
+    lastInputWasKey = false;
+  }, true);
 }
 
 // The start run: one pass, in this order; replies are handled after it.
