@@ -3821,6 +3821,12 @@ function initKeyboardGroups() {
   window.addEventListener("pointerdown", function () {
     lastInputWasKey = false;
   }, true);
+  document.addEventListener("focusin", function (e) {
+    if (e.target.tagName === "INPUT" && lastInputWasKey) e.target.classList.add("key-focus");
+  });
+  document.addEventListener("focusout", function (e) {
+    if (e.target.tagName === "INPUT") e.target.classList.remove("key-focus");
+  });
 }
 
 // The start run: one pass, in this order; replies are handled after it.

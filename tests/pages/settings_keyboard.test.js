@@ -522,3 +522,20 @@ test('a control whose value or state changes under the keyboard is read again; u
     });
   }
 });
+
+// A text field reached by keyboard shows the accent ring round it; clicked into, only its own
+// focus border, as before.
+test('a text field reached by keyboard shows the focus ring; clicked into, it does not', async (t) => {
+  const s = await open(t);
+  const ring = () => s.page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle !== 'none');
+  await tabTo(s.page, '#today-add-btn');
+  await s.page.keyboard.press('Enter');
+  await s.page.waitForFunction(() => document.activeElement.id === 'today-text');
+  assert.equal(await ring(), true);
+  await s.page.keyboard.press('Shift+Tab');
+  assert.notEqual(await focused(s.page), '#today-text');
+  assert.equal(await s.page.evaluate(() => document.getElementById('today-text').classList.contains('key-focus')), false);
+  await s.page.click('#today-text');
+  assert.equal(await focused(s.page), '#today-text');
+  assert.equal(await ring(), false);
+});
