@@ -159,10 +159,12 @@ function localDateText(date) {
   return String(date.getFullYear()).padStart(4, "0") + "-" + clockPad(date.getMonth() + 1) + "-" + clockPad(date.getDate());
 }
 
-// A Tabler icon element: "ti ti-NAME", with an extra class when given.
+// A Tabler icon element: "ti ti-NAME", with an extra class when given. Its glyph is a private
+// character of the icon font, out of every name a screen reader says.
 function iconElement(name, extraClass) {
   var i = document.createElement("i");
   i.className = "ti ti-" + name + (extraClass ? " " + extraClass : "");
+  i.setAttribute("aria-hidden", "true");
   return i;
 }
 
@@ -178,19 +180,24 @@ function markEnter(listName, el, id, seen) {
 // ==== Keyboard and screen reader ====
 // The page's chips, parts and stickers are spans and divs, so each is given what a <button>
 // has by itself: a Tab stop, a role, and Enter and Space doing what its click does. A control
-// that steps through values also steps with the arrows: right and up forward, left and down back.
-// A control marked aria-disabled (in a row that is off) takes no keys.
-function keyControl(el, activate, step) {
+// that steps through values also steps with the arrows: right and up forward, left and down back;
+// inside a group (see rovingGroup) only up and down step, as left and right move the focus there.
+// A control marked aria-disabled (in a row that is off) takes no keys. `enter`, when given, is what
+// Enter does instead of the click (a form's spin button saves the form).
+function keyControl(el, activate, step, opts) {
+  var vertical = !!(opts && opts.vertical);
+  var enter = opts && opts.enter;
   if (!el.hasAttribute("tabindex")) el.tabIndex = 0;
   el.addEventListener("keydown", function (e) {
     if (e.target !== el || e.altKey || e.ctrlKey || e.metaKey || e.isComposing) return;
     if (el.getAttribute("aria-disabled") === "true") return;
     var dir = 0;
-    if (e.key === "ArrowRight" || e.key === "ArrowUp") dir = 1;
-    else if (e.key === "ArrowLeft" || e.key === "ArrowDown") dir = -1;
+    if (e.key === "ArrowUp" || (!vertical && e.key === "ArrowRight")) dir = 1;
+    else if (e.key === "ArrowDown" || (!vertical && e.key === "ArrowLeft")) dir = -1;
     if (e.key === "Enter" || e.key === " ") {
       e.preventDefault();
-      activate();
+      if (e.key === "Enter" && enter) enter();
+      else activate();
     } else if (dir && step) {
       e.preventDefault();
       step(dir);
@@ -199,11 +206,90 @@ function keyControl(el, activate, step) {
 }
 
 // A spin button's value for a screen reader: its number, and the text it shows.
-function setSpinValue(el, text, max) {
-  el.setAttribute("aria-valuenow", String(parseInt(text, 10) || 0));
+function setSpinValue(el, text, max, min, number) {
+  el.setAttribute("aria-valuenow", String(number === undefined ? parseInt(text, 10) || 0 : number));
   el.setAttribute("aria-valuetext", text);
-  el.setAttribute("aria-valuemin", "0");
+  el.setAttribute("aria-valuemin", String(min || 0));
   el.setAttribute("aria-valuemax", String(max));
+}
+
+// Digits typed into one spin button within this time make one number ("1", "4": 14).
+var TYPED_DIGITS_MS = 1000;
+
+// The rest of the spin button pattern, beside the steps of keyControl: Home and End set the least
+// and the greatest value, Page Up and Page Down step `page` values at once, and digits set the
+// value typed. `spin`: { min, max, page, get(), set(value) } over whole numbers that wrap round
+// like a clock; `typed(text)`, when given, turns typed digits into a value (undefined: more digits
+// may follow, null: none fits), at most `digits` of them; without it the digits are the value.
+function spinKeys(el, spin) {
+  el.addEventListener("keydown", function (e) {
+    if (e.target !== el || e.altKey || e.ctrlKey || e.metaKey || e.isComposing) return;
+    if (el.getAttribute("aria-disabled") === "true") return;
+    var value = null;
+    if (e.key === "Home") value = spin.min;
+    else if (e.key === "End") value = spin.max;
+    else if (e.key === "PageUp" || e.key === "PageDown") {
+      value = wrapInto(spin.get() + (e.key === "PageUp" ? spin.page : -spin.page), spin.min, spin.max);
+    } else if (/^[0-9]$/.test(e.key)) {
+      e.preventDefault();
+      typeDigit(el, spin, e.key);
+      return;
+    } else return;
+    e.preventDefault();
+    spin.set(value);
+  });
+  el.addEventListener("blur", function () {
+    el._typed = "";
+  });
+}
+
+function wrapInto(value, min, max) {
+  var size = max - min + 1;
+  return min + ((((value - min) % size) + size) % size);
+}
+
+function typedNumber(spin, text) {
+  if (spin.typed) return spin.typed(text);
+  var n = parseInt(text, 10);
+  return n > spin.max || n < spin.min ? null : n;
+}
+
+function typeDigit(el, spin, digit) {
+  var text = (el._typed || "") + digit;
+  var value = typedNumber(spin, text);
+  if (value === null) {
+    text = digit;
+    value = typedNumber(spin, text);
+  }
+  el._typed = value === null ? "" : text;
+  if (el._typed.length >= (spin.digits || String(spin.max).length)) el._typed = "";
+  clearTimeout(el._typedTimer);
+  el._typedTimer = setTimeout(function () {
+    el._typed = "";
+  }, TYPED_DIGITS_MS);
+  if (value !== null && value !== undefined) spin.set(value);
+}
+
+// A spin button over a list of numbered options (3, 5, 8, 10 seconds): its keys work on places in
+// the list, its digits pick the option of that number.
+function optionSpin(options, numberOf, getIndex, setIndex) {
+  return {
+    min: 0,
+    max: options.length - 1,
+    page: 2,
+    get: getIndex,
+    set: setIndex,
+    digits: Math.max.apply(null, options.map(function (o) {
+      return String(numberOf(o)).length;
+    })),
+    typed: function (text) {
+      for (var i = 0; i < options.length; i++) if (String(numberOf(options[i])) === text) return i;
+      var longer = options.some(function (o) {
+        return String(numberOf(o)).indexOf(text) === 0;
+      });
+      return longer ? undefined : null;
+    },
+  };
 }
 
 // "Van – uur": a part's name is what it belongs to and which part it is.
@@ -211,18 +297,26 @@ function partLabel(owner, part) {
   return owner + " – " + t(part === "hour" ? "hourPart" : "minutePart");
 }
 
-// Where the focus sits in a list that is about to be drawn again: the item that holds it (its
-// key, id or preset), the item's place, and the class of the focused control.
+// Where the focus sits in a list that is about to be drawn again (see spotOf).
 function focusSpot(list) {
   var el = document.activeElement;
   if (!el || el === list || !list.contains(el)) return null;
+  return spotOf(list, el);
+}
+
+// A control of a list: the item that holds it (its key, id or preset), the item's place, and
+// the class that tells the control from the item's other controls (an hour from its minute).
+function spotOf(list, el) {
   var item = el;
   while (item.parentElement !== list) item = item.parentElement;
-  return {
-    name: itemName(item),
-    place: Array.prototype.indexOf.call(list.children, item),
-    cls: item === el ? null : el.classList[0] || null,
-  };
+  var cls = null;
+  if (item !== el) {
+    for (var i = 0; i < el.classList.length && cls === null; i++) {
+      if (item.getElementsByClassName(el.classList[i]).length === 1) cls = el.classList[i];
+    }
+    if (cls === null) cls = el.classList[0] || null;
+  }
+  return { name: itemName(item), place: Array.prototype.indexOf.call(list.children, item), cls: cls };
 }
 
 function itemName(item) {
@@ -230,7 +324,23 @@ function itemName(item) {
 }
 
 function firstFocusable(root) {
-  return root.querySelector('button:not([disabled]):not([tabindex="-1"]), [tabindex="0"]');
+  return root.querySelector('button:not([disabled]), [tabindex="0"], [tabindex="-1"][role]');
+}
+
+// The control of `spot` among a list's items: the same control of the same item; with the item
+// gone, that control (or the first one) of the item now in its place.
+function findSpot(list, spot) {
+  var items = Array.prototype.slice.call(list.children);
+  var item = null;
+  for (var i = 0; i < items.length && spot.name; i++) {
+    if (itemName(items[i]) === spot.name) item = items[i];
+  }
+  if (!item && spot.place >= 0 && items.length) item = items[Math.min(spot.place, items.length - 1)];
+  if (!item) return null;
+  var target = null;
+  if (!spot.cls) target = item.matches('[tabindex], button') ? item : null;
+  else target = item.querySelector("." + spot.cls);
+  return target || firstFocusable(item);
 }
 
 // After the draw the focus goes to the same control of the same item; with the item gone, to
@@ -238,20 +348,153 @@ function firstFocusable(root) {
 // `fallback` gives. Never to the page's body.
 function restoreFocus(list, spot, fallback) {
   if (!spot) return;
-  var items = Array.prototype.slice.call(list.children);
-  var item = null;
-  for (var i = 0; i < items.length && spot.name; i++) {
-    if (itemName(items[i]) === spot.name) item = items[i];
-  }
-  if (!item && spot.place >= 0 && items.length) item = items[Math.min(spot.place, items.length - 1)];
-  var target = null;
-  if (item) {
-    if (!spot.cls) target = item.matches('[tabindex="0"], button') ? item : null;
-    else target = item.querySelector("." + spot.cls);
-    target = target || firstFocusable(item);
-  }
+  var target = findSpot(list, spot);
   if (!target && fallback) target = fallback();
   if (target) target.focus();
+}
+
+// A group of controls that is one Tab stop, as a toolkit's list or button box is: the arrows
+// move the focus inside it (right and down on, left and up back, round at the ends), Home and
+// End to its first and last control, and Tab leaves it. With `rows`, each child of the group
+// is a row of controls and up and down go to the row above or below, to the same control.
+// A control that takes an arrow itself (a spin button's up and down) keeps it. The group's stop
+// is its control that had the focus last, found again after a draw, else its first.
+function rovingGroup(box, selector, rows) {
+  box._roving = { selector: selector, rows: !!rows, spot: null };
+  box.addEventListener("focusin", function (e) {
+    var items = rovingItems(box);
+    if (items.indexOf(e.target) < 0) return;
+    box._roving.spot = spotOf(box, e.target);
+    markRovingStop(box, e.target);
+  });
+  box.addEventListener("keydown", function (e) {
+    onRovingKey(box, e);
+  });
+}
+
+// The group's controls that take the focus; `drawnOrNot`: also those not drawn now (a list drawn
+// while its view is hidden still gets its stop).
+function rovingItems(box, drawnOrNot) {
+  return Array.prototype.filter.call(box.querySelectorAll(box._roving.selector), function (el) {
+    return !el.disabled && el.getAttribute("aria-disabled") !== "true" && (drawnOrNot || el.getClientRects().length > 0);
+  });
+}
+
+function markRovingStop(box, stop) {
+  box.querySelectorAll(box._roving.selector).forEach(function (el) {
+    el.tabIndex = el === stop ? 0 : -1;
+  });
+}
+
+// After a draw, or when a control of the group shows or hides: the one Tab stop again.
+function syncRoving(box) {
+  if (!box || !box._roving) return;
+  var items = rovingItems(box);
+  if (!items.length) items = rovingItems(box, true);
+  if (!items.length) return;
+  var stop = items.indexOf(document.activeElement) >= 0 ? document.activeElement : null;
+  if (!stop && box._roving.spot) {
+    var found = findSpot(box, box._roving.spot);
+    if (items.indexOf(found) >= 0) stop = found;
+  }
+  markRovingStop(box, stop || items[0]);
+}
+
+var ROVING_KEYS = ["ArrowRight", "ArrowLeft", "ArrowDown", "ArrowUp", "Home", "End"];
+
+function onRovingKey(box, e) {
+  if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || ROVING_KEYS.indexOf(e.key) < 0) return;
+  var items = rovingItems(box);
+  var at = items.indexOf(e.target);
+  if (at < 0) return;
+  var to;
+  if (e.key === "Home") to = items[0];
+  else if (e.key === "End") to = items[items.length - 1];
+  else if (box._roving.rows && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
+    to = rowNeighbour(box, items, e.target, e.key === "ArrowDown" ? 1 : -1);
+  } else {
+    var dir = e.key === "ArrowRight" || e.key === "ArrowDown" ? 1 : -1;
+    to = items[(at + dir + items.length) % items.length];
+  }
+  e.preventDefault();
+  if (to) to.focus();
+}
+
+// The control of the next row (dir 1) or the one before (-1) that matches `from`: the same
+// control, else the one at the same place; none past the first or last row.
+function rowNeighbour(box, items, from, dir) {
+  var rowOf = function (el) {
+    while (el.parentElement !== box) el = el.parentElement;
+    return el;
+  };
+  var rows = [];
+  items.forEach(function (el) {
+    var row = rowOf(el);
+    if (rows.indexOf(row) < 0) rows.push(row);
+  });
+  var row = rowOf(from);
+  var target = rows[rows.indexOf(row) + dir];
+  if (!target) return null;
+  var mine = items.filter(function (el) {
+    return rowOf(el) === row;
+  });
+  var theirs = items.filter(function (el) {
+    return rowOf(el) === target;
+  });
+  var cls = spotOf(box, from).cls;
+  var same = cls ? theirs.filter(function (el) {
+    return el.classList.contains(cls);
+  })[0] : null;
+  return same || theirs[Math.min(mine.indexOf(from), theirs.length - 1)];
+}
+
+// A screen reader here (through the desktop toolkit's bridge) hears a control again only when
+// the focus moves to it: a control whose value, name or state changed while it had the
+// keyboard's focus is put back in its place as a new node, focused again, and so read again.
+// A control clicked with the pointer is left as it is (its look under the pointer stays).
+var lastInputWasKey = false;
+
+function sayAgain(el) {
+  if (!lastInputWasKey || !el || document.activeElement !== el || !el.parentNode) return;
+  var parent = el.parentNode;
+  var next = el.nextSibling;
+  parent.removeChild(el);
+  parent.insertBefore(el, next);
+  el.focus({ preventScroll: true });
+}
+
+// The keyboard's focus is always in sight: a control that takes it inside a scrolling column
+// is scrolled into view, also where it took it while still unfolding.
+function revealFocus() {
+  var el = document.activeElement;
+  if (el && el !== document.body && el.scrollIntoView) el.scrollIntoView({ block: "nearest" });
+}
+
+// Tab never leaves the page with nothing focused: from the last stop it goes on at the first,
+// Shift+Tab from the first at the last, and from nothing at either end.
+function tabStops() {
+  return Array.prototype.filter.call(
+    document.querySelectorAll('button, input, [tabindex]'),
+    function (el) {
+      return el.tabIndex >= 0 && !el.disabled && !el.closest("[inert]") && el.getClientRects().length > 0 &&
+        getComputedStyle(el).visibility !== "hidden";
+    }
+  );
+}
+
+function wrapTab(e) {
+  if (e.key !== "Tab" || e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey) return;
+  var focused = document.activeElement;
+  var stops = tabStops();
+  if (!stops.length) return;
+  var at = stops.indexOf(focused);
+  var to = null;
+  if (!focused || focused === document.body) to = e.shiftKey ? stops[stops.length - 1] : stops[0];
+  else if (at === stops.length - 1 && !e.shiftKey) to = stops[0];
+  else if (at === 0 && e.shiftKey) to = stops[stops.length - 1];
+  if (!to) return;
+  e.preventDefault();
+  to.focus();
 }
 
 // The sidebar button of the shown view: where the focus goes when what held it disappears.
@@ -435,7 +678,7 @@ function reminderIcon(entry) {
 }
 
 function iconHtml(icon, extraClass) {
-  return '<i class="ti ti-' + escapeHtml(icon) + (extraClass ? " " + extraClass : "") + '"></i>';
+  return '<i class="ti ti-' + escapeHtml(icon) + (extraClass ? " " + extraClass : "") + '" aria-hidden="true"></i>';
 }
 
 function activeRowOf(key) {
@@ -457,10 +700,11 @@ function renderPool() {
     sticker.className = activeKeys.indexOf(key) >= 0 ? "sticker used" : "sticker";
     sticker.setAttribute("data-key", key);
     var name = reminderName(entry);
-    // The name is the sticker's key stop; the ring shows round the whole sticker.
+    // The name is the sticker's key stop, a check box that is on while the reminder is active;
+    // the ring shows round the whole sticker.
     var html = iconHtml(reminderIcon(entry), "s-ico") +
-      '<span class="sticker-name" role="button" tabindex="0"' +
-      (activeKeys.indexOf(key) >= 0 ? ' aria-disabled="true"' : "") + ">" + escapeHtml(name) + "</span>";
+      '<span class="sticker-name" role="checkbox" tabindex="-1" aria-checked="' +
+      (activeKeys.indexOf(key) >= 0 ? "true" : "false") + '">' + escapeHtml(name) + "</span>";
     if (custom) {
       html += '<span class="sticker-acts">' +
         '<button class="sticker-edit" type="button" title="' + escapeHtml(t("edit")) + '" aria-label="' +
@@ -478,8 +722,10 @@ function renderPool() {
       activateReminder(key);
     });
     var nameEl = sticker.querySelector(".sticker-name");
+    // From the keyboard the check box also turns an active reminder off, as its row's cross does.
     keyControl(nameEl, function () {
-      activateReminder(key);
+      if (activeKeys.indexOf(key) < 0) activateReminder(key);
+      else removeActiveRow(key);
     });
     nameEl.addEventListener("focus", function () {
       sticker.classList.toggle("focus-ring", nameEl.matches(":focus-visible"));
@@ -509,6 +755,19 @@ function renderPool() {
     grid.appendChild(sticker);
   });
   restoreFocus(grid, spot);
+  syncRoving(grid);
+}
+
+// The row's exit, then the reminder off.
+function removeActiveRow(key) {
+  var row = activeRowOf(key);
+  if (row) {
+    animateOut(row, function () {
+      deactivateReminder(key);
+    });
+  } else {
+    deactivateReminder(key);
+  }
 }
 
 function buildActiveRow(entry) {
@@ -521,8 +780,9 @@ function buildActiveRow(entry) {
     '<svg class="r-ring" aria-hidden="true"><rect pathLength="100"></rect></svg>' +
     iconHtml(reminderIcon(entry), "r-ico") +
     '<div class="r-info"><div class="r-name">' + escapeHtml(reminderName(entry)) + "</div>" +
-    '<div class="r-int" role="button" tabindex="0" data-secs="' + secs + '">' + escapeHtml(getIntervalLabel(secs)) + "</div></div>" +
-    '<span class="r-snooze" role="button" tabindex="0" title="' + escapeHtml(t("snoozed")) + '">' + iconHtml("zzz") + "</span>" +
+    '<div class="r-int" role="button" tabindex="-1" data-secs="' + secs + '">' + escapeHtml(getIntervalLabel(secs)) + "</div></div>" +
+    '<span class="r-snooze" role="button" tabindex="-1" title="' + escapeHtml(t("snoozed")) + '" aria-label="' +
+    escapeHtml(t("snoozed") + ": " + reminderName(entry)) + '">' + iconHtml("zzz") + "</span>" +
     '<button class="r-x" type="button" aria-label="' + escapeHtml(t("remove") + ": " + reminderName(entry)) + '">' +
     iconHtml("x") + "</button>";
   row.querySelector(".r-ring rect").style.stroke = entry.color;
@@ -539,6 +799,7 @@ function buildActiveRow(entry) {
     chip.setAttribute("data-secs", String(next));
     chip.textContent = getIntervalLabel(next);
     chip.setAttribute("aria-label", name + ": " + getIntervalLabel(next));
+    sayAgain(chip);
     defaultIntervals[key] = next;
     invokeChange("set_interval", { name: key, interval: next }).catch(ignoreRejection);
   }
@@ -547,7 +808,7 @@ function buildActiveRow(entry) {
   });
   keyControl(chip, function () {
     stepInterval(1);
-  }, stepInterval);
+  }, stepInterval, { vertical: true });
   function unsnooze() {
     invoke("unsnooze_reminder", { name: key }).then(function () {
       // The mark that goes away hands the focus to the row's interval chip.
@@ -561,9 +822,7 @@ function buildActiveRow(entry) {
   mark.addEventListener("click", unsnooze);
   keyControl(mark, unsnooze);
   row.querySelector(".r-x").addEventListener("click", function () {
-    animateOut(row, function () {
-      deactivateReminder(key);
-    });
+    removeActiveRow(key);
   });
   return row;
 }
@@ -595,6 +854,7 @@ function renderActiveList() {
   restoreFocus(list, spot, function () {
     return poolStickerName(spot.name);
   });
+  syncRoving(list);
   refreshSnoozeIndicators();
 }
 
@@ -655,6 +915,7 @@ function showSnoozeMarks() {
     var mark = row.querySelector(".r-snooze");
     if (mark) mark.style.display = snoozedSet.has(row.getAttribute("data-key")) ? "" : "none";
   });
+  syncRoving(document.getElementById("active-list"));
 }
 
 function refreshSnoozeIndicators() {
@@ -795,6 +1056,10 @@ function showCenter(view) {
     var viewEl = document.getElementById(VIEW_IDS[name]);
     if (name !== view && viewEl.contains(focused)) lost = true;
     viewEl.classList.toggle("hidden", name !== view);
+    if (name === view && name === "settings" && settingsScrolledByTour && !tourOpen) {
+      settingsScrolledByTour = false;
+      viewEl.scrollTop = 0;
+    }
     var nav = document.getElementById(NAV_IDS[name]);
     nav.classList.toggle("active", name === view);
     if (name === view) nav.setAttribute("aria-current", "page");
@@ -832,6 +1097,8 @@ function swapHomeState(running) {
     setHomeTexts();
     btn.classList.remove("swapping");
     prefix.classList.remove("swapping");
+    // Its new word and the status line (its description) are heard from the keyboard.
+    sayAgain(btn);
   }, SWAP_MS);
 }
 
@@ -1264,6 +1531,17 @@ function renderDayBlock(today, dayText) {
   if (entries.length === 0) setDetailsOpen(false);
 }
 
+// A figure of the progress view is one row for a screen reader: its label and its number
+// ("Drink water: 12 done"), a stop of its list's arrows.
+function figureRow(row, label, count) {
+  row.setAttribute("role", "listitem");
+  row.setAttribute("aria-label", label + ": " + count + " " + t("done"));
+  row.tabIndex = -1;
+  Array.prototype.forEach.call(row.children, function (child) {
+    child.setAttribute("aria-hidden", "true");
+  });
+}
+
 function renderTodayDetails(today) {
   var list = document.getElementById("today-stats-list");
   list.textContent = "";
@@ -1289,8 +1567,10 @@ function renderTodayDetails(today) {
     lbl.textContent = t("done");
     count.append(num, lbl);
     row.append(ico, name, count);
+    figureRow(row, meta.name, pair[1]);
     list.appendChild(row);
   });
+  syncRoving(list);
 }
 
 function dayTotal(dayRecord) {
@@ -1328,8 +1608,18 @@ function renderWeek(days) {
     num.textContent = String(d.total);
     total.append(num, " " + t("done"));
     row.append(label, bar, total);
+    figureRow(row, dayName(d.n, d.dayText), d.total);
     list.appendChild(row);
   });
+  syncRoving(list);
+}
+
+// A day as a screen reader says it: "Today", "Yesterday", "Monday 3 February".
+function dayName(n, dayText) {
+  if (n < 2) return dayLabel(n, dayText);
+  var parts = String(dayText).split("-").map(Number);
+  var date = new Date(parts[0], parts[1] - 1, parts[2]);
+  return date.toLocaleDateString(LOCALE[getLang()], { weekday: "long", day: "numeric", month: "long" });
 }
 
 function renderProgress() {
@@ -1343,8 +1633,14 @@ function renderProgress() {
 
 function setDetailsOpen(open) {
   detailsOpen = !!open;
-  document.getElementById("today-stats-wrap").classList.toggle("open", detailsOpen);
-  document.getElementById("stats-details").classList.toggle("open", detailsOpen);
+  var wrap = document.getElementById("today-stats-wrap");
+  var details = document.getElementById("stats-details");
+  wrap.classList.toggle("open", detailsOpen);
+  // Folded, its rows take no focus.
+  wrap.inert = !detailsOpen;
+  details.classList.toggle("open", detailsOpen);
+  details.setAttribute("aria-expanded", detailsOpen ? "true" : "false");
+  sayAgain(details);
 }
 // ---- end of progress view ----
 
@@ -1409,8 +1705,16 @@ function setChip(id, attr, value, text) {
   chip.textContent = text;
 }
 
+// The chips of whole numbers are spin buttons over their options; a stored value outside them
+// still shows, and counts as its own number.
+function setSpinChip(id, attr, options, value, text) {
+  setChip(id, attr, value, text);
+  var el = document.getElementById(id);
+  setSpinValue(el, text, Math.max.apply(null, options), Math.min.apply(null, options), Number(value) || 0);
+}
+
 function setDurationValue(secs) {
-  setChip("setting-duration", "data-secs", secs, secs + " " + t("sec"));
+  setSpinChip("setting-duration", "data-secs", durationOptions, secs, secs + " " + t("sec"));
 }
 function setPositionValue(pos) {
   setChip("setting-position", "data-pos", pos, t("pos." + pos));
@@ -1420,10 +1724,10 @@ function setSizeValue(size) {
   setChip("setting-size", "data-size", value, t("size." + value));
 }
 function setSnoozeValue(minutes) {
-  setChip("setting-snooze", "data-min", minutes, minutes + " " + t("min"));
+  setSpinChip("setting-snooze", "data-min", snoozeOptions, minutes, minutes + " " + t("min"));
 }
 function setIdleValue(minutes) {
-  setChip("setting-idle-min", "data-min", minutes, minutes + " " + t("min"));
+  setSpinChip("setting-idle-min", "data-min", idleMinOptions, minutes, minutes + " " + t("min"));
 }
 function setVolumeValue(volume) {
   setChip("setting-volume", "data-vol", volume, t(volumeKeyFor(volume)));
@@ -1434,18 +1738,19 @@ function setLanguageValue() {
   chip.setAttribute("lang", getLang());
 }
 
-// The stepping chips: what each holds, how it shows a value, what it sends.
+// The stepping chips: what each holds, how it shows a value, what it sends. A chip of whole
+// numbers is a spin button named by its row and its unit (`name`, `unit`).
 var SETTING_CHIPS = [
   { id: "setting-duration", attr: "data-secs", options: durationOptions, whole: true, fallback: 5,
-    show: setDurationValue, command: "set_popup_duration", arg: "secs" },
+    show: setDurationValue, command: "set_popup_duration", arg: "secs", name: "popupDuration", unit: "sec" },
   { id: "setting-position", attr: "data-pos", options: positionOptions, whole: false, fallback: "top-right",
     show: setPositionValue, command: "set_popup_position", arg: "position" },
   { id: "setting-size", attr: "data-size", options: sizeOptions, whole: false, fallback: "medium",
     show: setSizeValue, command: "set_popup_size", arg: "size" },
   { id: "setting-snooze", attr: "data-min", options: snoozeOptions, whole: true, fallback: 5,
-    show: setSnoozeValue, command: "set_snooze_duration", arg: "minutes" },
+    show: setSnoozeValue, command: "set_snooze_duration", arg: "minutes", name: "snoozeDuration", unit: "min" },
   { id: "setting-idle-min", attr: "data-min", options: idleMinOptions, whole: true, fallback: 5,
-    show: setIdleValue, command: "set_idle_minutes", arg: "minutes" },
+    show: setIdleValue, command: "set_idle_minutes", arg: "minutes", name: "awayAfter", unit: "min" },
 ];
 
 function readChip(chip) {
@@ -1468,23 +1773,40 @@ function nextVolume(current, dir) {
 }
 
 function stepChip(chip, dir) {
-  var next = nextOption(chip.options, readChip(chip), dir);
-  chip.show(next);
+  return setChipOption(chip, nextOption(chip.options, readChip(chip), dir));
+}
+
+// Shows the option and sends it. A spin button is heard through its value; a chip that names
+// its value is read again.
+function setChipOption(chip, value) {
+  chip.show(value);
+  if (!chip.unit) sayAgain(document.getElementById(chip.id));
   var args = {};
-  args[chip.arg] = next;
+  args[chip.arg] = value;
   return invokeChange(chip.command, args).catch(ignoreRejection);
 }
 
 function stepVolume(dir) {
   var next = nextVolume(parseFloat(document.getElementById("setting-volume").getAttribute("data-vol")), dir);
   setVolumeValue(next);
+  sayAgain(document.getElementById("setting-volume"));
   return invokeChange("set_sound_volume", { volume: next }).catch(ignoreRejection);
 }
 
 function stepLanguage(dir) {
   var next = nextOption(LANG_ORDER, getLang(), dir);
   setLang(next);
-  return invokeChange("set_language", { lang: next }).catch(ignoreRejection).then(applyLanguage);
+  return invokeChange("set_language", { lang: next }).catch(ignoreRejection).then(function () {
+    applyLanguage();
+    sayAgain(document.getElementById("setting-language"));
+  });
+}
+
+// "Popup duration, sec": the name of a spin button chip, in the current language.
+function labelSettingSpins() {
+  SETTING_CHIPS.forEach(function (chip) {
+    if (chip.unit) document.getElementById(chip.id).setAttribute("aria-label", t(chip.name) + ", " + t(chip.unit));
+  });
 }
 
 // A switch is named by its row's label, and tells a screen reader whether it is on.
@@ -1544,6 +1866,13 @@ function initSettingsPanel() {
     }, function (dir) {
       stepChip(chip, dir);
     });
+    if (chip.unit) {
+      spinKeys(el, optionSpin(chip.options, Number, function () {
+        return Math.max(0, chip.options.indexOf(readChip(chip)));
+      }, function (i) {
+        setChipOption(chip, chip.options[i]);
+      }));
+    }
   });
   var volume = document.getElementById("setting-volume");
   volume.addEventListener("click", function () {
@@ -1635,12 +1964,14 @@ function syncDependentRows() {
 }
 
 // The controls of a row that is off take neither clicks (its style) nor focus and keys.
+// A group of controls (the day chips) stays one Tab stop.
 function setControlsOff(row, off) {
-  row.querySelectorAll('button, [role="button"], [role="spinbutton"]').forEach(function (el) {
+  row.querySelectorAll('button, [role="button"], [role="spinbutton"], [role="checkbox"]').forEach(function (el) {
     el.tabIndex = off ? -1 : 0;
     if (off) el.setAttribute("aria-disabled", "true");
     else el.removeAttribute("aria-disabled");
   });
+  if (!off) syncRoving(row);
 }
 
 // Shows every chip again from its own attribute; unreadable, empty or zero values show the default.
@@ -1663,6 +1994,7 @@ function applyLanguage() {
   applyStatic();
   document.documentElement.lang = getLang();
   setLanguageValue();
+  labelSettingSpins();
   setHomeTexts();
   setQuote();
   reshowSettingChips();
@@ -1672,6 +2004,7 @@ function applyLanguage() {
   renderSchedDays();
   labelSchedParts();
   labelTodayPickers();
+  labelDndChips();
   renderPool();
   renderActiveList();
   renderTodayList();
@@ -1746,6 +2079,7 @@ function setCustomInterval(secs) {
 function stepCustomInterval(dir) {
   var secs = customIntervalSecs();
   setCustomInterval(dir < 0 ? previousInterval(secs) : nextInterval(secs));
+  sayAgain(document.getElementById("custom-interval"));
 }
 
 function updateCustomPreview() {
@@ -1914,20 +2248,28 @@ function renderSchedDays() {
     chip.type = "button";
     chip.className = "sched-day" + (schedule.days[i] ? " on" : "");
     chip.dataset.day = String(i);
-    chip.setAttribute("aria-pressed", schedule.days[i] ? "true" : "false");
+    chip.setAttribute("role", "checkbox");
+    chip.setAttribute("aria-checked", schedule.days[i] ? "true" : "false");
     chip.textContent = t(key);
     box.appendChild(chip);
   });
   setControlsOff(box, !switchIsOn("setting-schedule"));
   restoreFocus(box, spot);
+  syncRoving(box);
 }
 
 // which: "start" or "end"; part: "hour" or "minute". Neither part carries into the other.
 // dir -1 steps back (the arrow keys).
 function bumpSched(which, part, dir) {
+  const [h, m] = schedParts(schedule[which]);
+  if (part === "hour") setSchedPart(which, part, (h + (dir < 0 ? 23 : 1)) % 24);
+  else setSchedPart(which, part, (m + (dir < 0 ? 45 : 15)) % 60);
+}
+
+function setSchedPart(which, part, value) {
   let [h, m] = schedParts(schedule[which]);
-  if (part === "hour") h = (h + (dir < 0 ? 23 : 1)) % 24;
-  else m = (m + (dir < 0 ? 45 : 15)) % 60;
+  if (part === "hour") h = value;
+  else m = value;
   schedule[which] = clockPad(h) + ":" + clockPad(m);
   setSchedTimeDisplay();
   persistSchedule();
@@ -1978,6 +2320,15 @@ function initSchedule() {
     }, (dir) => {
       if (schedule.enabled) bumpSched(which, part, dir);
     });
+    spinKeys(el, {
+      min: 0,
+      max: part === "hour" ? 23 : 59,
+      page: part === "hour" ? 6 : 30,
+      get: () => schedParts(schedule[which])[part === "hour" ? 0 : 1],
+      set: (value) => {
+        if (schedule.enabled) setSchedPart(which, part, value);
+      },
+    });
   }
   labelSchedParts();
   document.getElementById("sched-days").addEventListener("click", (ev) => {
@@ -1986,7 +2337,7 @@ function initSchedule() {
     const i = Number(chip.dataset.day);
     schedule.days[i] = !schedule.days[i];
     chip.classList.toggle("on", schedule.days[i]);
-    chip.setAttribute("aria-pressed", schedule.days[i] ? "true" : "false");
+    chip.setAttribute("aria-checked", schedule.days[i] ? "true" : "false");
     persistSchedule();
   });
 }
@@ -2213,9 +2564,15 @@ function todayCardBody(text) {
 // Steps one part of an item's time in place; the card keeps its place until the next draw.
 // dir -1 steps back (the arrow keys).
 function bumpTodayTime(item, card, part, dir) {
+  const [h, m] = schedParts(item.time);
+  if (part === "hour") setTodayPart(item, card, part, (h + (dir < 0 ? 23 : 1)) % 24);
+  else setTodayPart(item, card, part, (m + (dir < 0 ? 55 : 5)) % 60);
+}
+
+function setTodayPart(item, card, part, value) {
   let [h, m] = schedParts(item.time);
-  if (part === "hour") h = (h + (dir < 0 ? 23 : 1)) % 24;
-  else m = (m + (dir < 0 ? 55 : 5)) % 60;
+  if (part === "hour") h = value;
+  else m = value;
   item.time = clockPad(h) + ":" + clockPad(m);
   item.fired = false;
   card.classList.remove("fired");
@@ -2259,11 +2616,25 @@ function buildTodayCard(item) {
   }
   hour.addEventListener("click", () => bumpTodayTime(item, card, "hour"));
   minute.addEventListener("click", () => bumpTodayTime(item, card, "minute"));
-  keyControl(hour, () => bumpTodayTime(item, card, "hour"), (dir) => bumpTodayTime(item, card, "hour", dir));
-  keyControl(minute, () => bumpTodayTime(item, card, "minute"), (dir) => bumpTodayTime(item, card, "minute", dir));
+  for (const [el, part] of [[hour, "hour"], [minute, "minute"]]) {
+    keyControl(el, () => bumpTodayTime(item, card, part), (dir) => bumpTodayTime(item, card, part, dir), { vertical: true });
+    spinKeys(el, {
+      min: 0,
+      max: part === "hour" ? 23 : 59,
+      page: part === "hour" ? 6 : 15,
+      get: () => schedParts(item.time)[part === "hour" ? 0 : 1],
+      set: (value) => setTodayPart(item, card, part, value),
+    });
+  }
+  const text = todayItemText(item);
+  // For a screen reader a check box, on while the item comes back every day.
   const repeat = todayCardButton("tc-repeat" + (item.daily ? " on" : ""), "repeat", t(item.daily ? "everyDayClickOnce" : "repeatEveryDay"));
+  repeat.setAttribute("role", "checkbox");
+  repeat.setAttribute("aria-checked", item.daily ? "true" : "false");
+  repeat.setAttribute("aria-label", t("repeatEveryDay") + ": " + text);
   repeat.addEventListener("click", () => toggleTodayDaily(item.id));
   const del = todayCardButton("tc-del", "x", t("removeTitle"));
+  del.setAttribute("aria-label", t("removeTitle") + ": " + text);
   del.addEventListener("click", () => animateOut(card, () => removeTodayReminder(item.id, true)));
   card.append(icon, body, repeat, del);
   return card;
@@ -2281,7 +2652,9 @@ function buildPresetPlaceholder(preset) {
   tag.textContent = t("suggestion");
   line.append(tag, document.createTextNode(" · " + preset.time));
   const add = todayCardButton("tc-add", "plus", t("addTitle"));
+  add.setAttribute("aria-label", t("addTitle") + ": " + t("preset." + preset.key));
   const dismiss = todayCardButton("tc-dismiss", "x", t("hideSuggestion"));
+  dismiss.setAttribute("aria-label", t("hideSuggestion") + ": " + t("preset." + preset.key));
   card.addEventListener("click", (ev) => {
     if (dismiss.contains(ev.target) || card.classList.contains("leaving")) return;
     addTodayReminder(preset.time, t("preset." + preset.key), false, preset.key);
@@ -2318,6 +2691,7 @@ function renderTodayList() {
   }
   renderedKeys.today = seen;
   restoreFocus(list, spot, () => document.getElementById("today-add-btn"));
+  syncRoving(list);
 }
 
 function setPickValue(id, value) {
@@ -2326,15 +2700,23 @@ function setPickValue(id, value) {
   setSpinValue(el, value, id === "pick-hour" ? 23 : 59);
 }
 
-// dir -1 steps back (the arrow keys).
+// dir -1 steps back (the arrow keys). A typed time between the steps steps on from where it is.
 function stepPick(id, values, dir) {
   const el = document.getElementById(id);
   const i = values.indexOf(el.textContent);
+  if (i < 0 && /^[0-9]{2}$/.test(el.textContent)) {
+    const span = id === "pick-hour" ? 24 : 60;
+    const step = id === "pick-hour" ? 1 : 5;
+    setPickValue(id, clockPad((Number(el.textContent) + (dir < 0 ? span - step : step)) % span));
+    return;
+  }
   setPickValue(id, i < 0 ? values[0] : values[(i + (dir < 0 ? values.length - 1 : 1)) % values.length]);
 }
 
 function labelTodayPickers() {
   const when = t("todayWhenLabel");
+  // The group is named by the label's text, not by its look (shown in capitals).
+  document.querySelector("#today-form .time-picker").setAttribute("aria-label", when);
   document.getElementById("pick-hour").setAttribute("aria-label", partLabel(when, "hour"));
   document.getElementById("pick-min").setAttribute("aria-label", partLabel(when, "minute"));
 }
@@ -2389,8 +2771,18 @@ function initTodayForm() {
   const minute = document.getElementById("pick-min");
   hour.addEventListener("click", () => stepPick("pick-hour", PICK_HOURS));
   minute.addEventListener("click", () => stepPick("pick-min", PICK_MINUTES));
-  keyControl(hour, () => stepPick("pick-hour", PICK_HOURS), (dir) => stepPick("pick-hour", PICK_HOURS, dir));
-  keyControl(minute, () => stepPick("pick-min", PICK_MINUTES), (dir) => stepPick("pick-min", PICK_MINUTES, dir));
+  // Enter on a time part saves the form, as it does in the text field.
+  const save = () => document.getElementById("today-save").click();
+  for (const [el, values] of [[hour, PICK_HOURS], [minute, PICK_MINUTES]]) {
+    keyControl(el, () => stepPick(el.id, values), (dir) => stepPick(el.id, values, dir), { enter: save });
+    spinKeys(el, {
+      min: 0,
+      max: el === hour ? 23 : 59,
+      page: el === hour ? 6 : 15,
+      get: () => Number(el.textContent) || 0,
+      set: (value) => setPickValue(el.id, clockPad(value)),
+    });
+  }
   setPickValue("pick-hour", hour.textContent);
   setPickValue("pick-min", minute.textContent);
   labelTodayPickers();
@@ -2414,7 +2806,17 @@ var dndSwapT = null;
 
 function updateDndStatus(secs) {
   const minutes = Math.max(1, Math.ceil(secs / 60));
-  document.getElementById("dnd-status-text").textContent = t("dndLeft").replace("{m}", String(minutes));
+  const line = document.getElementById("dnd-status-text");
+  const text = t("dndLeft").replace("{m}", String(minutes));
+  // Written only when the minute changes: the count runs every second, shown or not.
+  if (line.textContent !== text) line.textContent = text;
+}
+
+// "Do not disturb for 30 min": what each chip does, in the current language.
+function labelDndChips() {
+  document.querySelectorAll("#dnd-chips .dnd-chip").forEach((chip) => {
+    chip.setAttribute("aria-label", t("dndFor") + " " + chip.textContent);
+  });
 }
 
 // Quick changes in either direction end with exactly the last requested side shown.
@@ -2425,11 +2827,22 @@ function swapDnd(source, target) {
   }
   if (target.dataset.open === "1") return;
   const sourceShown = getComputedStyle(source).display !== "none";
-  // The focus on a chip or the off button goes on to the first button of the side shown next.
+  // The focus on a chip or the off button goes on to the first button of the side shown next,
+  // unless it has gone elsewhere meanwhile (folding, the side lets it fall to the page's body);
+  // once unfolded, that button is scrolled into view.
   const hadFocus = source.contains(document.activeElement);
   const show = () => {
     showSoft(target);
-    if (hadFocus) target.querySelector("button").focus();
+    syncRoving(target);
+    const now = document.activeElement;
+    if (!hadFocus || (now && now !== document.body && !source.contains(now))) return;
+    target.querySelector("button").focus();
+    if (reducedMotion) revealFocus();
+    else {
+      setTimeout(() => {
+        if (target.contains(document.activeElement)) revealFocus();
+      }, SOFT_MS + 20);
+    }
   };
   hideSoft(source);
   if (sourceShown && !reducedMotion) {
@@ -2699,6 +3112,8 @@ var TOUR_ARROWS = ["arrow-left", "arrow-right", "arrow-top", "arrow-bottom"];
 var TOUR_BUTTONS = ["tour-skip", "tour-back", "tour-next"];
 
 var tourOpen = false;
+// The tour scrolled the settings view: shown again, it starts at its top.
+var settingsScrolledByTour = false;
 // What held the focus when the tour opened; it gets it back when the tour ends.
 var tourReturnFocus = null;
 var tourIdx = 0;
@@ -2734,6 +3149,8 @@ function initTour() {
 
 function onTourKey(e) {
   if (!tourOpen) return;
+  // From the first key on, the focus shows where it is.
+  tourEl("tour").classList.remove("quiet-focus");
   var focused = document.activeElement ? document.activeElement.id : "";
   if (e.key === "Enter" && TOUR_BUTTONS.indexOf(focused) >= 0) {
     // A focused tour button takes its own Enter, as any button does.
@@ -2799,9 +3216,11 @@ function startTour() {
   var overlay = tourEl("tour");
   overlay.classList.remove("hidden", "fading");
   overlay.classList.toggle("no-motion", !!reducedMotion);
-  // Keys go to the tour from here on, not to a button left focused under the overlay.
+  // Keys go to the tour from here on, not to a button left focused under the overlay: its first
+  // step takes the focus once drawn. Put there by the page, the focus shows no ring until a key.
   tourReturnFocus = document.activeElement && document.activeElement !== document.body ? document.activeElement : null;
   if (tourReturnFocus) tourReturnFocus.blur();
+  overlay.classList.add("quiet-focus");
   syncInert();
   showCenter("home");
   collapseTourHole();
@@ -2818,16 +3237,18 @@ function endTour() {
     // The tour then simply shows again at the next start.
   }
   tourEl("settings-view").scrollTop = 0;
+  // A view that is not shown keeps no scroll position of its own to reset: it is reset when shown.
+  settingsScrolledByTour = true;
   showCenter("home");
   var overlay = tourEl("tour");
   overlay.classList.add("fading");
   // The page is usable again at once; the focus goes back where it was, or, if that is in a
-  // view no longer shown, to the shown view's sidebar button.
+  // view no longer shown (or there was none), to the shown view's sidebar button.
   syncInert();
   var back = tourReturnFocus;
   tourReturnFocus = null;
   if (back && document.contains(back) && back.getClientRects().length > 0) back.focus();
-  else if (back) focusCurrentNav();
+  else focusCurrentNav();
   clearTimeout(tourHideTimer);
   if (reducedMotion) {
     overlay.classList.add("hidden");
@@ -2852,6 +3273,7 @@ function gotoStep(i) {
     renderTourText();
     positionTour();
     card.classList.remove("changing");
+    focusTourStep();
   }
   function scrollThenDraw() {
     if (token !== tourToken) return;
@@ -2938,6 +3360,18 @@ function renderTourText() {
   var skip = tourEl("tour-skip");
   skip.textContent = t("tourSkip");
   skip.classList.toggle("invisible", tourIdx === total - 1);
+}
+
+// The step is heard: the tour's buttons are described by its title and text, and the focused
+// one is read again (see sayAgain); a button the step hides hands the focus to the step's next
+// button, which also takes it when the tour opens.
+function focusTourStep() {
+  var focused = document.activeElement;
+  if (focused && tourEl("tour").contains(focused) && !focused.classList.contains("invisible")) {
+    sayAgain(focused);
+    return;
+  }
+  tourEl("tour-next").focus({ preventScroll: true });
 }
 
 // A column label is lit whole, also where its text key sits on an inner element.
@@ -3368,8 +3802,36 @@ function markStartStep(name) {
   }
 }
 
+// The groups that are one Tab stop each, with the arrows inside; and Tab kept in the page.
+function initKeyboardGroups() {
+  rovingGroup(document.getElementById("pool-grid"), ".sticker-name, .sticker-info, .sticker-edit, .sticker-del", true);
+  rovingGroup(document.getElementById("active-list"), ".r-int, .r-snooze, .r-x", true);
+  rovingGroup(document.getElementById("today-list"), ".tt-part, .tc-repeat, .tc-del, .tc-add, .tc-dismiss", true);
+  rovingGroup(document.getElementById("sched-days"), ".sched-day");
+  rovingGroup(document.getElementById("dnd-chips"), ".dnd-chip");
+  syncRoving(document.getElementById("dnd-chips"));
+  rovingGroup(document.getElementById("today-stats-list"), ".stat-row");
+  rovingGroup(document.getElementById("week-stats-list"), ".week-row");
+  document.addEventListener("keydown", wrapTab);
+  // On the window, capturing, and registered before the tour's own key listener there, so that
+  // every key counts, also those the tour keeps from the page.
+  window.addEventListener("keydown", function () {
+    lastInputWasKey = true;
+  }, true);
+  window.addEventListener("pointerdown", function () {
+    lastInputWasKey = false;
+  }, true);
+  document.addEventListener("focusin", function (e) {
+    if (e.target.tagName === "INPUT" && lastInputWasKey) e.target.classList.add("key-focus");
+  });
+  document.addEventListener("focusout", function (e) {
+    if (e.target.tagName === "INPUT") e.target.classList.remove("key-focus");
+  });
+}
+
 // The start run: one pass, in this order; replies are handled after it.
 setLang(detectLang());
+initKeyboardGroups();
 
 syncTimers();
 startRingTimers();

@@ -120,6 +120,10 @@ var TRANSLATIONS = {
     // Names of controls for screen readers
     navHome: "Start",
     close: "Sluiten",
+    addOwnReminder: "Eigen: een eigen herinnering toevoegen",
+    addTodayItem: "Eigen: iets voor vandaag toevoegen",
+    dndFor: "Niet storen voor",
+    dndTurnOff: "Niet storen uitzetten",
     hourPart: "uur",
     minutePart: "minuut",
     back: "Terug",
@@ -366,6 +370,10 @@ var TRANSLATIONS = {
     // Names of controls for screen readers
     navHome: "Home",
     close: "Close",
+    addOwnReminder: "Custom: add a reminder of your own",
+    addTodayItem: "Custom: add an item for today",
+    dndFor: "Do not disturb for",
+    dndTurnOff: "Turn off do not disturb",
     hourPart: "hour",
     minutePart: "minute",
     back: "Back",
@@ -612,6 +620,10 @@ var TRANSLATIONS = {
     // Names of controls for screen readers
     navHome: "Inicio",
     close: "Cerrar",
+    addOwnReminder: "Propio: añadir un recordatorio propio",
+    addTodayItem: "Propio: añadir algo para hoy",
+    dndFor: "No molestar durante",
+    dndTurnOff: "Desactivar No molestar",
     hourPart: "hora",
     minutePart: "minuto",
     back: "Atrás",

@@ -20,13 +20,13 @@ function allTexts(entry, where, out = []) {
   return out;
 }
 
-test('all languages hold the same keys: 176 plain texts (one of them per system) and the two structured entries', () => {
+test('all languages hold the same keys: 180 plain texts (one of them per system) and the two structured entries', () => {
   assert.deepEqual(Object.keys(TR).sort(), [...LANGS].sort());
   const nlKeys = Object.keys(TR.nl).sort();
   for (const lang of LANGS) {
     assert.deepEqual(Object.keys(TR[lang]).sort(), nlKeys, `keys of ${lang}`);
     const plain = Object.keys(TR[lang]).filter((k) => !STRUCTURED.includes(k));
-    assert.equal(plain.length, 176, `plain texts of ${lang}`);
+    assert.equal(plain.length, 180, `plain texts of ${lang}`);
     for (const k of plain) {
       if (BY_PLATFORM.includes(k)) {
         assert.deepEqual(Object.keys(TR[lang][k]).sort(), ['linux', 'windows'], `${lang}.${k} by system`);

@@ -4,7 +4,7 @@
 const { test, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { settingsPages, settle } = require('./lib/settings_helpers');
-const { axNode, runAxe, tabTo } = require('./lib/keyboard');
+const { axNode, runAxe, tabTo, reach } = require('./lib/keyboard');
 
 const ctx = settingsPages();
 
@@ -24,30 +24,49 @@ async function open(t, lang) {
   return s;
 }
 
-// Per language: element, and the role, name and states the tree must give it.
+// Per language: element, and the role, name and states the tree must give it. On and off
+// controls are check boxes (the role the desktop's accessibility bridge passes on with its
+// state), chips of whole numbers spin buttons, and no name holds an icon's glyph.
 const NAMES = {
   en: [
     ['#nav-home', { role: 'button', name: 'Home', current: 'page' }],
     ['#nav-settings', { role: 'button', name: 'Settings' }],
     ['#nav-progress', { role: 'button', name: 'Progress' }],
+    ['#start-btn', { role: 'button', name: 'WEMPO', description: 'Not active' }],
     ['#update-btn', { role: 'button', name: 'Update' }],
     ['#pool-grid [data-key="ogen"] .sticker-info', { role: 'button', name: 'Why this helps: 20-20-20 eyes' }],
-    ['#pool-grid [data-key="ogen"] .sticker-name', { role: 'button', name: '20-20-20 eyes' }],
-    ['#pool-grid [data-key="water"] .sticker-name', { role: 'button', name: 'Drink water', disabled: true }],
+    ['#pool-grid [data-key="ogen"] .sticker-name', { role: 'checkbox', name: '20-20-20 eyes', checked: 'false' }],
+    ['#pool-grid [data-key="water"] .sticker-name', { role: 'checkbox', name: 'Drink water', checked: 'true', disabled: undefined }],
+    ['#pool-grid', { role: 'group', name: 'Available' }],
+    ['#add-custom-btn', { role: 'button', name: 'Custom: add a reminder of your own' }],
+    ['#custom-title', { role: 'textbox', name: 'What should we remind you of?' }],
+    ['#custom-sub', { role: 'textbox', name: 'Extra line (optional)' }],
     ['#active-list [data-key="water"] .r-int', { role: 'button', name: 'Drink water: Every 30 min' }],
     ['#active-list [data-key="water"] .r-x', { role: 'button', name: 'Remove: Drink water' }],
-    ['#setting-duration', { role: 'button', name: 'Popup duration 5 sec' }],
+    ['#active-list', { role: 'group', name: 'Active reminders' }],
+    ['#today-list [data-preset="lunch"] .tc-add', { role: 'button', name: 'Add: Lunch' }],
+    ['#today-list [data-preset="lunch"] .tc-dismiss', { role: 'button', name: 'Remove suggestion: Lunch' }],
+    ['#today-add-btn', { role: 'button', name: 'Custom: add an item for today' }],
+    ['#today-text', { role: 'textbox', name: 'What do you need to remember?' }],
+    ['#today-form .time-picker', { role: 'group', name: 'What time?' }],
+    ['#pick-hour', { role: 'spinbutton', name: 'What time? – hour' }],
+    ['#dnd-chips [data-min="30"]', { role: 'button', name: 'Do not disturb for 30 min' }],
+    ['#dnd-chips [data-min="120"]', { role: 'button', name: 'Do not disturb for 2 hr' }],
+    ['.pool-label', { role: 'heading', name: 'Available', level: 2 }],
+    ['#right-panel .r-label', { role: 'heading', name: 'Active reminders', level: 2 }],
+    ['#setting-duration', { role: 'spinbutton', name: 'Popup duration, sec', value: 5, valuemin: 3, valuemax: 10 }],
+    ['#setting-snooze', { role: 'spinbutton', name: 'Snooze duration, min', value: 5 }],
+    ['#setting-idle-min', { role: 'spinbutton', name: 'Away after, min', disabled: true }],
     ['#setting-position', { role: 'button', name: 'Popup position Top right' }],
     ['#setting-volume', { role: 'button', name: 'Sound volume Medium' }],
-    ['#setting-idle-min', { role: 'button', name: 'Away after 5 min', disabled: true }],
     ['#setting-language', { role: 'button', name: 'Language English' }],
-    ['#setting-sound', { role: 'switch', name: 'Sound', checked: 'true' }],
-    ['#setting-idle', { role: 'switch', name: 'Pause when away', checked: 'false' }],
+    ['#setting-sound', { role: 'checkbox', name: 'Sound', checked: 'true' }],
+    ['#setting-idle', { role: 'checkbox', name: 'Pause when away', checked: 'false' }],
     ['#sched-start-h', { role: 'spinbutton', name: 'From – hour', value: 9 }],
     ['#sched-end-m', { role: 'spinbutton', name: 'To – minute', value: 0 }],
-    ['#sched-days [data-day="0"]', { role: 'button', name: 'Mon', pressed: 'true' }],
-    ['#sched-days [data-day="1"]', { role: 'button', name: 'Tue', pressed: 'false' }],
-    ['#pick-hour', { role: 'spinbutton', name: 'What time? – hour' }],
+    ['#sched-days [data-day="0"]', { role: 'checkbox', name: 'Mon', checked: 'true' }],
+    ['#sched-days [data-day="1"]', { role: 'checkbox', name: 'Tue', checked: 'false' }],
+    ['#sec-popup .sv-label', { role: 'heading', name: 'Popup', level: 2 }],
     ['#custom-interval', { role: 'button', name: 'How often? Every 30 min' }],
     ['#info-close', { role: 'button', name: 'Close' }],
   ],
@@ -56,7 +75,9 @@ const NAMES = {
     ['#nav-settings', { role: 'button', name: 'Instellingen' }],
     ['#update-btn', { role: 'button', name: 'Bijwerken' }],
     ['#pool-grid [data-key="ogen"] .sticker-info', { role: 'button', name: 'Waarom dit helpt: 20-20-20 ogen' }],
-    ['#setting-duration', { role: 'button', name: 'Popup duur 5 sec' }],
+    ['#dnd-chips [data-min="60"]', { role: 'button', name: 'Niet storen voor 1 uur' }],
+    ['#today-list [data-preset="home"] .tc-add', { role: 'button', name: 'Toevoegen: Naar huis' }],
+    ['#setting-duration', { role: 'spinbutton', name: 'Popup duur, sec' }],
     ['#sched-start-m', { role: 'spinbutton', name: 'Van – minuut', value: 0 }],
     ['#pick-min', { role: 'spinbutton', name: 'Hoe laat? – minuut' }],
   ],
@@ -64,8 +85,27 @@ const NAMES = {
     ['#nav-home', { role: 'button', name: 'Inicio', current: 'page' }],
     ['#nav-progress', { role: 'button', name: 'Progreso' }],
     ['#sched-end-h', { role: 'spinbutton', name: /^.+ – hora$/, value: 17 }],
+    ['#setting-snooze', { role: 'spinbutton', name: /^.+, min$/ }],
   ],
 };
+
+// No name in the tree holds a character of the icon font (Unicode's private use area).
+test('no name or description holds an icon glyph, and the icons are out of the tree', async (t) => {
+  const s = await open(t, 'en');
+  await s.page.evaluate(() => { openTodayForm(); openCustomForm(); });
+  const cdp = await s.page.context().newCDPSession(s.page);
+  for (const view of ['home', 'settings', 'progress']) {
+    await s.page.evaluate((v) => (v === 'progress' ? showProgress() : showCenter(v)), view);
+    await settle(s.page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const glyphs = nodes.filter((n) => !n.ignored).flatMap((n) => [n.name, n.description]).filter(Boolean)
+      .map((v) => String(v.value)).filter((v) => /[\uE000-\uF8FF]/.test(v));
+    assert.deepEqual(glyphs, [], `${view}: names with glyphs`);
+  }
+  await cdp.detach();
+  assert.equal(await s.page.evaluate(() => [...document.querySelectorAll('i.ti')]
+    .filter((i) => i.getAttribute('aria-hidden') !== 'true').length), 0, 'icons left in the tree');
+});
 
 test('every control names itself and its state in the current language', async (t) => {
   for (const [lang, rows] of Object.entries(NAMES)) {
@@ -77,8 +117,10 @@ test('every control names itself and its state in the current language', async (
       // in a hidden overlay, so it is read from its attribute.
       await s.page.evaluate(() => { openTodayForm(); openCustomForm(); });
       for (const [sel, want] of rows) {
-        // The sidebar is read on the home view; then the settings view is shown for its rows.
-        if (!sel.startsWith('#nav') && !(await s.page.evaluate(() => currentView === 'settings'))) {
+        // The sidebar and the start button are read on the home view; then the settings view is
+        // shown for its rows.
+        const home = sel.startsWith('#nav') || sel === '#start-btn';
+        if (!home && !(await s.page.evaluate(() => currentView === 'settings'))) {
           await s.page.evaluate(() => showCenter('settings'));
         }
         if (sel === '#info-close') {
@@ -131,7 +173,7 @@ const AXE_STATES = [
   { what: 'custom form open', keys: async (p) => { await tabTo(p, '#add-custom-btn'); await p.keyboard.press('Enter'); } },
   { what: 'Today form open', keys: async (p) => { await tabTo(p, '#today-add-btn'); await p.keyboard.press('Enter'); } },
   { what: 'info card open', keys: async (p) => {
-    await tabTo(p, '#pool-grid [data-key="ogen"] .sticker-info');
+    await reach(p, '#pool-grid', '#pool-grid [data-key="ogen"] .sticker-info');
     await p.keyboard.press('Enter');
   } },
   { what: 'update bar shown', keys: async (p) => {

@@ -151,3 +151,35 @@ test('with reduced motion the chips and the card swap at once', async () => {
     await h.close();
   }
 });
+
+// The keyboard's focus through a swap: on to the other side's first button once it unfolds,
+// unless the user has put it somewhere else meanwhile; the chips and the off button say what
+// they do, and the off button the state and the time left.
+test('from the keyboard: the focus follows the swap, but not past a control the user went to meanwhile', async () => {
+  const h = await openDnd();
+  const { page } = h;
+  try {
+    const focusedId = () => page.evaluate(() => document.activeElement.id || document.activeElement.className);
+    await page.focus('.dnd-chip[data-min="60"]');
+    await page.keyboard.press('Enter');
+    await page.clock.runFor(600);
+    assert.equal(await focusedId(), 'dnd-off');
+    assert.equal(await page.getAttribute('#dnd-off', 'aria-label'), 'Turn off do not disturb');
+    assert.deepEqual(await page.evaluate(() => document.getElementById('dnd-off').getAttribute('aria-describedby')
+      .split(' ').map((id) => document.getElementById(id).textContent)), ['Do not disturb', '60 min left']);
+
+    // Off, and the Today field taken before the chips come back: the focus stays in the field.
+    await page.keyboard.press('Enter');
+    await page.clock.runFor(100);
+    await page.evaluate(() => openTodayForm());
+    await page.keyboard.type('Ca');
+    await page.clock.runFor(600);
+    assert.equal(await focusedId(), 'today-text');
+    await page.keyboard.type('ll');
+    assert.equal(await page.inputValue('#today-text'), 'Call');
+    assert.equal(await page.getAttribute('.dnd-chip[data-min="30"]', 'aria-label'), 'Do not disturb for 30 min');
+    assert.deepEqual(h.errors, []);
+  } finally {
+    await h.close();
+  }
+});

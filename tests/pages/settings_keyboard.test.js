@@ -1,10 +1,12 @@
 // The settings page from the keyboard alone: every kind of control is reached with Tab in
-// reading order and changes with Enter, Space and (where it steps) the arrows, each change
-// going out through its command; the focus after each redraw; nothing hidden in the Tab order.
+// reading order (a group of controls, such as the pool, is one Tab stop with the arrows inside)
+// and changes with Enter, Space and (where it steps) the arrows, each change going out through
+// its command; the focus after each redraw; nothing hidden in the Tab order; Tab never leaves
+// the page.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { settingsPages, settle, callsOf, clearCalls } = require('./lib/settings_helpers');
-const { focused, tabTo, tabWalk } = require('./lib/keyboard');
+const { focused, tabTo, goTo, arrowTo, tabWalk } = require('./lib/keyboard');
 
 const ctx = settingsPages();
 
@@ -37,19 +39,22 @@ const lastArgs = async (s, name) => {
 const STICKERS = ['water', 'ogen', 'houding', 'lopen', 'adem', 'knipperen', 'polsen', 'nek', 'kaak', 'snacken', 'helderheid'];
 
 // Each view's walk: the stops it must hold (in this order among the others) and those it must not.
+// A group's stop is its first control until another one of it had the focus.
 const WALKS = [
   { what: 'home, nothing saved', view: 'home', saved: '',
-    has: ['#nav-home', '#nav-settings', '#nav-progress', ...STICKERS.flatMap((k) => [`${k}.sticker-name`, `${k}.sticker-info`]),
-      '#add-custom-btn', '#start-btn', 'lunch.tc-add', 'lunch.tc-dismiss', '#today-add-btn', 'min30.dnd-chip', 'min120.dnd-chip'],
-    not: ['#custom-title', '#today-text', '#update-btn', '#update-close', '#dnd-off', '#setting-duration', '#stats-back'] },
+    has: ['#nav-home', '#nav-settings', '#nav-progress', 'water.sticker-name', '#add-custom-btn', '#start-btn', 'water.r-int',
+      'lunch.tc-add', '#today-add-btn', 'min30.dnd-chip'],
+    not: [...STICKERS.slice(1).map((k) => `${k}.sticker-name`), 'water.sticker-info', 'ogen.r-int', 'water.r-x',
+      'lunch.tc-dismiss', 'home.tc-add', 'min60.dnd-chip', 'min120.dnd-chip',
+      '#custom-title', '#today-text', '#update-btn', '#update-close', '#dnd-off', '#setting-duration', '#stats-back'] },
   { what: 'home with two active rows', view: 'home', saved: saved(),
-    has: ['water.r-int', 'water.r-x', 'ogen.r-int', 'ogen.r-x'], not: ['water.r-snooze'] },
+    has: ['water.r-int'], not: ['water.r-x', 'ogen.r-int', 'ogen.r-x', 'water.r-snooze'] },
   { what: 'settings with the dependent rows on', view: 'settings', saved: saved(ALL_ON),
     has: ['#setting-duration', '#setting-position', '#setting-size', '#setting-snooze', '#setting-sound', '#setting-volume',
       '#test-popup-btn', '#setting-autostart', '#setting-idle', '#setting-idle-min', '#setting-fullscreen', '#setting-schedule',
-      '#sched-start-h', '#sched-start-m', '#sched-end-h', '#sched-end-m', 'day0.sched-day', 'day6.sched-day',
+      '#sched-start-h', '#sched-start-m', '#sched-end-h', '#sched-end-m', 'day0.sched-day',
       '#setting-darkmode', '#setting-language', '#show-onboarding', '#check-update'],
-    not: ['#start-btn', '#stats-back'] },
+    not: ['#start-btn', '#stats-back', 'day1.sched-day', 'day6.sched-day'] },
   { what: 'settings with the dependent rows off', view: 'settings', saved: saved(),
     has: ['#setting-sound', '#setting-idle', '#setting-schedule', '#setting-language'],
     not: ['#setting-volume', '#setting-idle-min', '#sched-start-h', '#sched-end-m', 'day0.sched-day'] },
@@ -82,8 +87,10 @@ const KEYS = [
     sent: ['set_interval', { name: 'water', interval: 2700 }], text: 'Every 45 min' },
   { what: 'an interval chip, Space', target: '#active-list [data-key="ogen"] .r-int', key: ' ',
     sent: ['set_interval', { name: 'ogen', interval: 1500 }], text: 'Every 25 min' },
-  { what: 'an interval chip, ArrowLeft steps back', target: '#active-list [data-key="water"] .r-int', key: 'ArrowLeft',
+  { what: 'an interval chip, ArrowDown steps back', target: '#active-list [data-key="water"] .r-int', key: 'ArrowDown',
     sent: ['set_interval', { name: 'water', interval: 1500 }], text: 'Every 25 min' },
+  { what: 'the pool sticker of an active reminder, Space turns it off', target: '#pool-grid [data-key="ogen"] .sticker-name',
+    key: ' ', run: 400, sent: ['toggle_reminder', { name: 'ogen', enabled: false }] },
   { what: 'a removal cross, Enter', target: '#active-list [data-key="ogen"] .r-x', key: 'Enter', run: 400,
     sent: ['toggle_reminder', { name: 'ogen', enabled: false }] },
   { what: 'the duration chip, Enter', view: 'settings', target: '#setting-duration', key: 'Enter',
@@ -133,7 +140,7 @@ test('each kind of control changes with Enter, Space and its arrows, and sends t
   for (const c of KEYS) {
     await t.test(c.what, async (t) => {
       const s = await open(t, { view: c.view || 'home', replies: { get_saved_settings: saved(ALL_ON) } });
-      await tabTo(s.page, c.target);
+      await goTo(s.page, c.target);
       await s.page.keyboard.press(c.key === ' ' ? 'Space' : c.key);
       if (c.run) await s.page.clock.runFor(c.run);
       await settle(s.page);
@@ -177,7 +184,7 @@ test('the Today form and a Today card: the time parts step with keys and the ite
   const before = await s.page.evaluate(() => [document.getElementById('pick-hour').textContent,
     document.getElementById('pick-min').textContent].map(Number));
   await tabTo(s.page, '#pick-hour');
-  await s.page.keyboard.press('Enter');
+  await s.page.keyboard.press('Space');
   await s.page.keyboard.press('ArrowUp');
   await tabTo(s.page, '#pick-min');
   await s.page.keyboard.press('ArrowDown');
@@ -191,13 +198,13 @@ test('the Today form and a Today card: the time parts step with keys and the ite
   assert.match(items, new RegExp(`"time":"${time}"[^}]*"text":"Call the dentist"|"text":"Call the dentist"[^}]*"time":"${time}"`));
   assert.equal(await focused(s.page), '#today-add-btn');
 
-  // The card's own hour: Space forward, ArrowLeft back twice.
+  // The card's own hour: Space forward, ArrowDown back twice.
   const card = await s.page.evaluate(() => [...document.querySelectorAll('#today-list .today-card')]
     .find((c) => c.textContent.includes('Call the dentist')).dataset.id);
-  await tabTo(s.page, `#today-list [data-id="${card}"] .tt-h`, { shift: true });
+  await goTo(s.page, `#today-list [data-id="${card}"] .tt-h`, { shift: true });
   await s.page.keyboard.press('Space');
-  await s.page.keyboard.press('ArrowLeft');
-  await s.page.keyboard.press('ArrowLeft');
+  await s.page.keyboard.press('ArrowDown');
+  await s.page.keyboard.press('ArrowDown');
   const back = `${String((hour + 23) % 24).padStart(2, '0')}:${String(minute).padStart(2, '0')}`;
   assert.match(JSON.stringify(await stored()), new RegExp(`"time":"${back}"`));
   assert.deepEqual(s.errors, []);
@@ -205,7 +212,7 @@ test('the Today form and a Today card: the time parts step with keys and the ite
 
 test('an info button opens its card with the focus in it; Enter activates and the focus goes back', async (t) => {
   const s = await open(t);
-  await tabTo(s.page, '#pool-grid [data-key="nek"] .sticker-info');
+  await goTo(s.page, '#pool-grid [data-key="nek"] .sticker-info');
   await s.page.keyboard.press('Enter');
   assert.equal(await focused(s.page), '#info-activate');
   await s.page.keyboard.press('Enter');
@@ -218,7 +225,7 @@ test('a snooze mark is ended by keys', async (t) => {
   const s = await open(t, { replies: { get_saved_settings: saved(), get_snoozed_reminders: ['ogen'] } });
   await s.page.waitForFunction(() => document.querySelector('#active-list [data-key="ogen"] .r-snooze').style.display === '');
   await s.setReply('get_snoozed_reminders', []);
-  await tabTo(s.page, '#active-list [data-key="ogen"] .r-snooze');
+  await goTo(s.page, '#active-list [data-key="ogen"] .r-snooze');
   await s.page.keyboard.press('Enter');
   await settle(s.page);
   assert.deepEqual(await lastArgs(s, 'unsnooze_reminder'), { name: 'ogen' });
@@ -247,7 +254,7 @@ test('after each redraw the focus is on the same control or the one in its place
   for (const c of REDRAWS) {
     await t.test(c.what, async (t) => {
       const s = await open(t, { view: c.view || 'home', replies: { get_saved_settings: c.saved || '' } });
-      await tabTo(s.page, c.target);
+      await goTo(s.page, c.target);
       await s.page.evaluate(() => { document.activeElement.__before = true; });
       await s.page.keyboard.press(c.key === 'Space' ? 'Space' : c.key);
       if (c.run) await s.page.clock.runFor(c.run);
@@ -262,10 +269,10 @@ test('after each redraw the focus is on the same control or the one in its place
 
 test('a Today card redrawn by its repeat button keeps the focus on that button', async (t) => {
   const s = await open(t);
-  await tabTo(s.page, '#today-list [data-preset="home"] .tc-add');
+  await goTo(s.page, '#today-list [data-preset="home"] .tc-add');
   await s.page.keyboard.press('Enter');
   await settle(s.page);
-  await tabTo(s.page, '#today-list .today-card:nth-child(2) .tc-repeat');
+  await goTo(s.page, '#today-list .today-card:nth-child(2) .tc-repeat');
   const id = await s.page.evaluate(() => document.activeElement.closest('.today-card').dataset.id);
   await s.page.keyboard.press('Space');
   await settle(s.page);
@@ -322,4 +329,213 @@ test('while the tour is open the page behind takes no focus; closed, the focus g
   await s.page.keyboard.press('Enter');
   await s.page.keyboard.press('Escape');
   assert.equal(await focused(s.page), '#nav-home');
+});
+
+// Each group is one Tab stop: Tab reaches only its stop, the arrows every control of it in order,
+// Home and End its ends; Tab leaves it, and Shift+Tab back comes to the control last focused.
+const GROUPS = [
+  { what: 'the pool', group: '#pool-grid', walk: 'ArrowRight',
+    order: ['water.sticker-name', 'water.sticker-info', 'ogen.sticker-name', 'ogen.sticker-info', 'houding.sticker-name'],
+    down: ['water.sticker-info', 'ogen.sticker-info'], last: 'helderheid.sticker-info' },
+  { what: 'the active list', group: '#active-list', walk: 'ArrowRight',
+    order: ['water.r-int', 'water.r-x', 'ogen.r-int', 'ogen.r-x'], down: ['water.r-x', 'ogen.r-x'], last: 'ogen.r-x' },
+  { what: 'the Today list', group: '#today-list', walk: 'ArrowRight',
+    order: ['lunch.tc-add', 'lunch.tc-dismiss', 'home.tc-add', 'home.tc-dismiss'],
+    down: ['lunch.tc-dismiss', 'home.tc-dismiss'], last: 'home.tc-dismiss' },
+  { what: 'the day chips', group: '#sched-days', view: 'settings', walk: 'ArrowRight',
+    order: ['day0.sched-day', 'day1.sched-day', 'day2.sched-day'], last: 'day6.sched-day' },
+  { what: 'the do-not-disturb chips', group: '#dnd-chips', walk: 'ArrowDown',
+    order: ['min30.dnd-chip', 'min60.dnd-chip', 'min120.dnd-chip', 'min30.dnd-chip'], last: 'min120.dnd-chip' },
+];
+
+test('a group of controls is one Tab stop with the arrows inside', async (t) => {
+  for (const g of GROUPS) {
+    await t.test(g.what, async (t) => {
+      const s = await open(t, { view: g.view || 'home', replies: { get_saved_settings: saved(ALL_ON) } });
+      await tabTo(s.page, `${g.group} [tabindex="0"]`);
+      assert.equal(await s.page.evaluate((sel) => document.querySelectorAll(`${sel} [tabindex="0"]`).length, g.group), 1,
+                   'one stop');
+      const seen = [await focused(s.page)];
+      for (let i = 1; i < g.order.length; i++) {
+        await s.page.keyboard.press(g.walk);
+        seen.push(await focused(s.page));
+      }
+      assert.deepEqual(seen, g.order);
+      if (g.down) {
+        // Rows: down goes to the same control of the next row.
+        await s.page.keyboard.press('Home');
+        await s.page.keyboard.press('ArrowRight');
+        assert.equal(await focused(s.page), g.down[0]);
+        await s.page.keyboard.press('ArrowDown');
+        assert.equal(await focused(s.page), g.down[1]);
+        await s.page.keyboard.press('ArrowUp');
+        assert.equal(await focused(s.page), g.down[0]);
+      }
+      await s.page.keyboard.press('End');
+      assert.equal(await focused(s.page), g.last);
+      await s.page.keyboard.press('Tab');
+      assert.equal(await s.page.evaluate((sel) => document.querySelector(sel).contains(document.activeElement), g.group),
+                   false, 'Tab leaves the group');
+      await s.page.keyboard.press('Shift+Tab');
+      assert.equal(await focused(s.page), g.last, 'back to the control last focused');
+      assert.deepEqual(s.errors, []);
+    });
+  }
+});
+
+test('few Tabs lead from the sidebar to the first setting and to the Today list\'s add button', async (t) => {
+  const s = await open(t);
+  await tabTo(s.page, '#nav-settings');
+  await s.page.keyboard.press('Enter');
+  assert.ok(await tabTo(s.page, '#setting-duration', { max: 6 }) <= 6);
+  await tabTo(s.page, '#nav-home', { shift: true });
+  await s.page.keyboard.press('Enter');
+  assert.ok(await tabTo(s.page, '#today-add-btn', { max: 10 }) <= 10);
+});
+
+test('Tab never leaves the page: the cycle wraps both ways, also from nothing focused', async (t) => {
+  for (const view of ['home', 'settings', 'progress']) {
+    await t.test(view, async (t) => {
+      const s = await open(t, { view, replies: { get_saved_settings: saved() } });
+      const stops = (await tabWalk(s.page)).names;
+      await tabTo(s.page, '#nav-home');
+      await s.page.keyboard.press('Shift+Tab');
+      assert.equal(await focused(s.page), stops[stops.length - 1], 'Shift+Tab from the first stop');
+      await s.page.keyboard.press('Tab');
+      assert.equal(await focused(s.page), '#nav-home', 'Tab from the last stop');
+      await s.page.evaluate(() => document.activeElement.blur());
+      await s.page.keyboard.press('Tab');
+      assert.equal(await focused(s.page), '#nav-home', 'Tab from nothing');
+    });
+  }
+});
+
+// The spin button keys: [control, key, the text it then shows, what went out].
+const SPIN_KEYS = [
+  { what: 'End', view: 'settings', target: '#setting-duration', keys: ['End'], text: '10 sec', sent: ['set_popup_duration', { secs: 10 }] },
+  { what: 'Home', view: 'settings', target: '#setting-snooze', keys: ['Home'], text: '2 min', sent: ['set_snooze_duration', { minutes: 2 }] },
+  { what: 'digits of an option', view: 'settings', target: '#setting-duration', keys: ['1', '0'], text: '10 sec',
+    sent: ['set_popup_duration', { secs: 10 }] },
+  { what: 'Page Up', view: 'settings', target: '#setting-idle-min', keys: ['PageUp'], text: '15 min',
+    sent: ['set_idle_minutes', { minutes: 15 }] },
+  { what: 'digits of an hour', view: 'settings', target: '#sched-start-h', keys: ['0', '7'], text: '07',
+    sent: ['set_schedule', { enabled: true, start: '07:00', end: '17:00', days: [true, true, true, true, true, true, true] }] },
+  { what: 'a digit that cannot start two, then one that can', view: 'settings', target: '#sched-end-h', keys: ['5', '2', '1'],
+    text: '21', sent: ['set_schedule', { enabled: true, start: '09:00', end: '21:00', days: [true, true, true, true, true, true, true] }] },
+  { what: 'End of a minute', view: 'settings', target: '#sched-end-m', keys: ['End'], text: '59',
+    sent: ['set_schedule', { enabled: true, start: '09:00', end: '17:59', days: [true, true, true, true, true, true, true] }] },
+  { what: 'Page Down of an hour', view: 'settings', target: '#sched-start-h', keys: ['PageDown'], text: '03',
+    sent: ['set_schedule', { enabled: true, start: '03:00', end: '17:00', days: [true, true, true, true, true, true, true] }] },
+];
+
+test('spin buttons answer Home, End, Page Up, Page Down and typed digits', async (t) => {
+  for (const c of SPIN_KEYS) {
+    await t.test(c.what, async (t) => {
+      const s = await open(t, { view: c.view, replies: { get_saved_settings: saved(ALL_ON) } });
+      await goTo(s.page, c.target);
+      const scrolled = await s.page.evaluate(() => document.getElementById('settings-view').scrollTop);
+      for (const k of c.keys) await s.page.keyboard.press(k);
+      await settle(s.page);
+      assert.equal((await s.page.textContent(c.target)).trim(), c.text);
+      assert.deepEqual(await lastArgs(s, c.sent[0]), c.sent[1]);
+      assert.equal(await s.page.evaluate(() => document.getElementById('settings-view').scrollTop), scrolled,
+                   'the column does not scroll');
+      assert.equal(await focused(s.page), c.target);
+    });
+  }
+});
+
+test('the time parts of a Today card and of the form take digits and Home; Enter on the form\'s minute saves it', async (t) => {
+  const s = await open(t);
+  const stored = () => s.page.evaluate(() => JSON.parse(localStorage.getItem('tivolo_today') || '{"items":[]}').items);
+  await tabTo(s.page, '#today-add-btn');
+  await s.page.keyboard.press('Enter');
+  await s.page.keyboard.type('Water the plants');
+  await tabTo(s.page, '#pick-hour');
+  await s.page.keyboard.press('1');
+  await s.page.keyboard.press('4');
+  await tabTo(s.page, '#pick-min');
+  await s.page.keyboard.press('Home');
+  await s.page.keyboard.press('ArrowUp');
+  await s.page.keyboard.press('Enter');
+  const items = await stored();
+  assert.deepEqual(items.map((it) => [it.text, it.time]), [['Water the plants', '14:05']]);
+  assert.equal(await focused(s.page), '#today-add-btn');
+  await goTo(s.page, `#today-list [data-id="${items[0].id}"] .tt-m`);
+  await s.page.keyboard.press('4');
+  await s.page.keyboard.press('2');
+  assert.equal((await stored())[0].time, '14:42');
+  await s.page.keyboard.press('End');
+  assert.equal((await stored())[0].time, '14:59');
+});
+
+test('a Today card drawn again with the focus on its minute keeps it on the minute', async (t) => {
+  const s = await open(t);
+  await goTo(s.page, '#today-list [data-preset="lunch"] .tc-add');
+  await s.page.keyboard.press('Enter');
+  await settle(s.page);
+  const id = await s.page.evaluate(() => todayReminders[0].id);
+  await goTo(s.page, `#today-list [data-id="${id}"] .tt-m`);
+  // The list is drawn again, as when an item fires.
+  await s.page.evaluate(() => renderTodayList());
+  assert.equal(await focused(s.page), `${id}.tt-part`);
+  assert.equal(await s.page.evaluate(() => document.activeElement.classList.contains('tt-m')), true);
+  await s.page.keyboard.press('ArrowUp');
+  assert.equal(await s.page.evaluate(() => todayReminders[0].time), '12:35');
+});
+
+// A control whose value or state changes while it has the keyboard's focus is put back as a new
+// node and focused again, so that a screen reader reads it again; a click leaves it in place.
+async function watchRemounts(page, selector) {
+  await page.evaluate((sel) => {
+    window.__remounts = 0;
+    const el = document.querySelector(sel);
+    new MutationObserver((list) => {
+      for (const m of list) if ([...m.addedNodes].includes(el)) window.__remounts++;
+    }).observe(el.parentNode, { childList: true });
+  }, selector);
+}
+
+const READ_AGAIN = [
+  { what: 'a chip that names its value', view: 'settings', target: '#setting-position', key: 'ArrowRight' },
+  { what: 'an interval chip', target: '#active-list [data-key="water"] .r-int', key: 'ArrowUp' },
+  { what: 'the start button', target: '#start-btn', key: 'Enter', run: 200 },
+  { what: 'the custom form\'s interval', target: '#custom-interval', key: 'ArrowUp', before: (p) => p.evaluate(() => openCustomForm()) },
+];
+
+test('a control whose value or state changes under the keyboard is read again; under the pointer it stays', async (t) => {
+  for (const c of READ_AGAIN) {
+    await t.test(c.what, async (t) => {
+      const s = await open(t, { view: c.view || 'home', replies: { get_saved_settings: saved() } });
+      if (c.before) await c.before(s.page);
+      await goTo(s.page, c.target);
+      await watchRemounts(s.page, c.target);
+      await s.page.keyboard.press(c.key);
+      if (c.run) await s.page.clock.runFor(c.run);
+      await settle(s.page);
+      assert.equal(await s.page.evaluate(() => window.__remounts), 1);
+      assert.equal(await s.page.evaluate((sel) => document.activeElement === document.querySelector(sel), c.target), true);
+      if (c.target === '#start-btn') return;
+      await s.page.click(c.target);
+      await settle(s.page);
+      assert.equal(await s.page.evaluate(() => window.__remounts), 1, 'a click puts nothing back');
+    });
+  }
+});
+
+// A text field reached by keyboard shows the accent ring round it; clicked into, only its own
+// focus border, as before.
+test('a text field reached by keyboard shows the focus ring; clicked into, it does not', async (t) => {
+  const s = await open(t);
+  const ring = () => s.page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle !== 'none');
+  await tabTo(s.page, '#today-add-btn');
+  await s.page.keyboard.press('Enter');
+  await s.page.waitForFunction(() => document.activeElement.id === 'today-text');
+  assert.equal(await ring(), true);
+  await s.page.keyboard.press('Shift+Tab');
+  assert.notEqual(await focused(s.page), '#today-text');
+  assert.equal(await s.page.evaluate(() => document.getElementById('today-text').classList.contains('key-focus')), false);
+  await s.page.click('#today-text');
+  assert.equal(await focused(s.page), '#today-text');
+  assert.equal(await ring(), false);
 });

@@ -232,12 +232,13 @@ test('stored switches: dark, sound, away and full screen on; false, missing or w
 const SWITCHES = ['setting-sound', 'setting-autostart', 'setting-idle', 'setting-fullscreen', 'setting-schedule',
                   'setting-darkmode'];
 
-// What a screen reader is given for each switch: found as a switch by its row's label, on or off.
+// What a screen reader is given for each switch: found as a check box (the role the desktop's
+// accessibility bridge passes on with its state) by its row's label, on or off.
 async function switchesAsRead(s) {
   const out = [];
   for (const id of SWITCHES) {
     const label = (await s.page.textContent(`#${id}-name`)).trim();
-    const found = s.page.getByRole('switch', { name: label, exact: true });
+    const found = s.page.getByRole('checkbox', { name: label, exact: true });
     out.push({ id, label, found: await found.evaluateAll((els) => els.map((el) => el.id)),
                checked: await found.first().getAttribute('aria-checked'),
                on: (await s.page.getAttribute(`#${id}`, 'class')) === 's-toggle on' });
@@ -245,7 +246,7 @@ async function switchesAsRead(s) {
   return out;
 }
 
-test('each switch is a switch named by its row in every language, and says whether it is on', async (t) => {
+test('each switch is a check box named by its row in every language, and says whether it is on', async (t) => {
   const labels = {};
   for (const lang of ['nl', 'en', 'es']) {
     const s = await open(t, { lang, saved: JSON.stringify({ sound_enabled: true, dark_mode: true }),

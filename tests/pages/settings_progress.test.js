@@ -341,3 +341,35 @@ test('the sidebar button queries before it shows; the back button returns home; 
   assert.equal(await s.page.evaluate(() => document.getElementById('home-view').classList.contains('hidden')), false);
   assert.deepEqual(s.errors, []);
 });
+
+// What a screen reader is given: each figure one row named by its label and its number, the
+// rows of a list reached with its arrows, and Details saying whether it is open.
+test('the figures are labelled rows of two lists, one Tab stop each; Details says whether it is open', async (t) => {
+  const s = await progressWith(t, { days: { [dayText(...TODAY)]: day({ water: 12, ogen: 3 }), [dayText(2025, 3, 10)]: day({ adem: 2 }) } });
+  const names = await s.page.evaluate(() => ({
+    today: [...document.querySelectorAll('#today-stats-list [role="listitem"]')].map((r) => r.getAttribute('aria-label')),
+    week: [...document.querySelectorAll('#week-stats-list [role="listitem"]')].map((r) => r.getAttribute('aria-label')),
+    hiddenParts: [...document.querySelectorAll('.stat-row > *, .week-row > *')].every((c) => c.getAttribute('aria-hidden') === 'true'),
+  }));
+  assert.deepEqual(names.today, ['Drink water: 12 done', '20-20-20 eyes: 3 done']);
+  assert.deepEqual(names.week, ['Today: 15 done', 'Yesterday: 0 done', 'Wednesday 12 March: 0 done',
+    'Tuesday 11 March: 0 done', 'Monday 10 March: 2 done', 'Sunday 9 March: 0 done', 'Saturday 8 March: 0 done']);
+  assert.equal(names.hiddenParts, true);
+
+  // Folded, today's rows take no focus; Details opens them and says so.
+  const details = () => s.page.evaluate(() => [document.getElementById('stats-details').getAttribute('aria-expanded'),
+    document.getElementById('today-stats-wrap').inert]);
+  assert.deepEqual(await details(), ['false', true]);
+  await s.page.focus('#stats-details');
+  await s.page.keyboard.press('Enter');
+  assert.deepEqual(await details(), ['true', false]);
+  assert.equal(await s.page.evaluate(() => document.activeElement.id), 'stats-details');
+  await s.page.keyboard.press('Tab');
+  assert.equal(await s.page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Drink water: 12 done');
+  await s.page.keyboard.press('ArrowDown');
+  assert.equal(await s.page.evaluate(() => document.activeElement.getAttribute('aria-label')), '20-20-20 eyes: 3 done');
+  await s.page.keyboard.press('Tab');
+  await s.page.keyboard.press('End');
+  assert.equal(await s.page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Saturday 8 March: 0 done');
+  assert.deepEqual(s.errors, []);
+});

@@ -644,3 +644,70 @@ test('from step 6 to step 7: all dimmed, the settings view, the wait, the scroll
     await s.close();
   }
 });
+
+// For a screen reader: the tour takes the focus when it opens (without a ring until a key is
+// pressed), each step is heard (the focused button, described by the step's title and text, is
+// read again), a button the step hides hands the focus on, and the end leaves the focus on a
+// control of the page, also when nothing had it before.
+test('the focus: into the tour when it opens, the step heard at each change, out to the page at the end', async () => {
+  const s = await openSettings(env, { storage: { wempo_lang: 'en' }, clock: true });
+  try {
+    const focus = () => s.page.evaluate(() => ({
+      id: document.activeElement.id,
+      ring: getComputedStyle(document.activeElement).outlineStyle !== 'none',
+    }));
+    await s.page.clock.runFor(1000);
+    assert.deepEqual(await focus(), { id: 'tour-next', ring: false });
+    assert.deepEqual(await s.page.evaluate(() => document.getElementById('tour-next').getAttribute('aria-describedby')
+      .split(' ').map((id) => document.getElementById(id).textContent)),
+    ['Welcome to Wempo', await s.page.evaluate(() => t('tour.1.d'))]);
+    await s.page.evaluate(() => {
+      window.__readAgain = [];
+      new MutationObserver((list) => {
+        for (const m of list) for (const n of m.addedNodes) if (n.id) window.__readAgain.push(n.id);
+      }).observe(document.querySelector('.tour-foot'), { childList: true });
+    });
+    await key(s.page, 'Enter');
+    await s.page.clock.runFor(1000);
+    assert.equal((await tourState(s.page)).step, '2/10');
+    assert.deepEqual(await focus(), { id: 'tour-next', ring: true });
+    assert.deepEqual(await s.page.evaluate(() => window.__readAgain), ['tour-next']);
+    // Back to the first step from the Back button, which that step hides: Next takes the focus.
+    await key(s.page, 'Shift+Tab');
+    assert.equal((await focus()).id, 'tour-back');
+    await key(s.page, 'Enter');
+    await s.page.clock.runFor(1000);
+    assert.equal((await tourState(s.page)).step, '1/10');
+    assert.equal((await focus()).id, 'tour-next');
+    await key(s.page, 'Escape');
+    assert.equal((await focus()).id, 'nav-home');
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});
+
+test('a settings view the tour scrolled starts at its top when it is shown again', async () => {
+  const s = await openSettings(env, { storage: ONBOARDED_NL });
+  try {
+    // Jumps instead of smooth scrolls; sections tall enough for step 8 to scroll the view.
+    await s.page.emulateMedia({ reducedMotion: 'reduce' });
+    await s.page.reload();
+    await s.page.evaluate(() => {
+      for (const id of ['sec-popup', 'sec-behavior', 'sec-schedule']) document.getElementById(id).style.minHeight = '400px';
+      startTour();
+      gotoStep(7);
+    });
+    await s.page.waitForFunction(() => document.getElementById('tour-step').textContent === '8/10');
+    assert.ok(await s.page.evaluate(() => document.getElementById('settings-view').scrollTop) > 0, 'scrolled by the tour');
+    // On to the progress view: the settings view is hidden with the position the tour gave it.
+    await s.page.evaluate(() => gotoStep(8));
+    await s.page.waitForFunction(() => document.getElementById('tour-step').textContent === '9/10');
+    await key(s.page, 'Escape');
+    await s.page.evaluate(() => document.getElementById('nav-settings').click());
+    assert.equal(await s.page.evaluate(() => document.getElementById('settings-view').scrollTop), 0);
+    assert.deepEqual(s.errors, []);
+  } finally {
+    await s.close();
+  }
+});

@@ -29,6 +29,12 @@ bool dropped(QtMsgType type, const QMessageLogContext& context, const QString& m
         return true;
     // Said when the sandbox is off; whoever turned it off knows.
     if (type == QtInfoMsg && !user_has_rules && is(message, "Sandboxing disabled by user.")) return true;
+    // The accessibility bridge asks the screen reader about every key; a reader that hangs or
+    // is gone leaves each key unanswered, and the bridge, which then hands the key on itself,
+    // says so once per key.
+    if (type == QtWarningMsg && !user_has_rules &&
+        message.startsWith(QLatin1String("QSpiApplication::keyEventError")))
+        return true;
     // Without the GL integration the pages draw in software, as intended.
     if (type == QtWarningMsg && gl_off &&
         (is(message,

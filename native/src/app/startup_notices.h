@@ -6,7 +6,9 @@
 // everything the user's own logging rules ask for still come through. Qt's
 // warnings about the runtime folder (XDG_RUNTIME_DIR unset, or not the
 // user's own with mode 0700) never show: the program finds its own folder
-// for what it keeps there, and says itself when it has none.
+// for what it keeps there, and says itself when it has none. Nor does the
+// accessibility bridge's line for each key a hung screen reader left
+// unanswered (the key goes on all the same), unless the user's rules ask.
 
 namespace wempo {
 

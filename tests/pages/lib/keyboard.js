@@ -30,6 +30,33 @@ async function tabTo(page, selector, { max = 80, shift = false } = {}) {
   assert.fail(`Tab never reached ${selector}; last on ${await focused(page)}`);
 }
 
+// Inside a group that is one Tab stop: presses `key` (an arrow) until the focus is on
+// `selector`, at most `max` times; the presses it took.
+async function arrowTo(page, selector, { key = 'ArrowRight', max = 60 } = {}) {
+  for (let i = 0; i <= max; i++) {
+    if (await page.evaluate((sel) => !!document.activeElement && document.activeElement.matches(sel), selector)) return i;
+    await page.keyboard.press(key);
+  }
+  assert.fail(`${key} never reached ${selector}; last on ${await focused(page)}`);
+}
+
+// Tab to the group that holds `selector`, then the arrows to it.
+async function reach(page, group, selector, opts = {}) {
+  await tabTo(page, `${group} [tabindex="0"]`, opts);
+  return arrowTo(page, selector, opts);
+}
+
+// Tab to `selector`; where it sits in a group that is one Tab stop, Tab to the group and then
+// the arrows to it.
+async function goTo(page, selector, opts = {}) {
+  const group = await page.evaluate((sel) => {
+    let g = document.querySelector(sel);
+    while (g && !g._roving) g = g.parentElement;
+    return g ? '#' + g.id : null;
+  }, selector);
+  return group ? reach(page, group, selector, opts) : tabTo(page, selector, opts);
+}
+
 // Walks the whole Tab order once round the page. Each stop: its name, whether it
 // can be seen (inside the window, not under an inert, hidden or transparent ancestor) and its
 // place in the document. The walk ends where it began.
@@ -91,6 +118,7 @@ async function axNode(page, selector) {
     // The tree here does not list aria-current among the properties; its attribute is read.
     const current = await page.getAttribute(selector, 'aria-current');
     return { role: node.role && node.role.value, name: node.name ? node.name.value : '', ignored: !!node.ignored,
+      description: node.description ? node.description.value : undefined,
       current: current === null ? undefined : current, value: node.value ? node.value.value : undefined, ...props };
   } finally {
     await cdp.detach();
@@ -116,4 +144,4 @@ async function runAxe(page) {
   };
 }
 
-module.exports = { focused, tabTo, tabWalk, axNode, runAxe };
+module.exports = { focused, tabTo, arrowTo, reach, goTo, tabWalk, axNode, runAxe };
