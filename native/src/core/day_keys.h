@@ -4,6 +4,15 @@
 // days after today (the farthest first), then the real days, oldest first.
 // So a clock that once ran ahead, or a copied file, never pushes out the
 // days that are really the newest.
+//
+// A clock that is plainly behind (reset by a flat battery, say, to a year long
+// gone) turns that round: then the days after today are the real ones. It is
+// taken to be behind when more than half of the stored dates, two at least,
+// lie after today, and the nearest of them is not tomorrow; a single stray
+// day after today is still the first date to go. While it is behind, days
+// before today go first, then the oldest of the days after it, and today is
+// kept on top of the limit, so neither the real days nor today's counts are
+// pushed out.
 #include <cstddef>
 #include <map>
 #include <string>
@@ -24,7 +33,8 @@ bool is_day_key(const std::string& key);
 std::vector<std::string> keys_in_dropping_order(const std::map<std::string, DayStats>& days,
                                                 const std::string& today);
 
-// Drops days in that order until at most `limit` remain; whether any went.
+// Drops days in that order until at most `limit` remain (today aside while
+// the clock is plainly behind); whether any went.
 bool keep_days_up_to(TrackingData& tracking, const std::string& today, std::size_t limit);
 
 // The local calendar day of a wall-clock reading in the form above, as the

@@ -14,7 +14,7 @@ namespace {
 
 // Which keys stay when days are cut to a limit: the same table holds for the
 // start-up cut (400) and for the page's report of its day (10).
-TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGo) {
+TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGoUnlessTheClockIsPlainlyBehind) {
     struct Case {
         const char* label;
         std::string today;
@@ -53,6 +53,33 @@ TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGo) {
          {"odd", "2099-01-01"},
          2,
          {"odd", "2099-01-01"}},
+        // A clock reset to a year long gone: the days after it are the real ones.
+        {"a clock set far back: every real day stays, and today on top of the limit",
+         "2000-01-01",
+         {"2026-06-01", "2026-06-02", "2026-06-03", "2000-01-01"},
+         3,
+         {"2026-06-01", "2026-06-02", "2026-06-03", "2000-01-01"}},
+        {"a clock set far back: odd keys, then days before today, then the oldest real days go",
+         "2000-01-02",
+         {"odd", "1999-12-31", "2000-01-01", "2000-01-02", "2026-06-01", "2026-06-02", "2026-06-03",
+          "2026-06-04"},
+         2,
+         {"2000-01-02", "2026-06-03", "2026-06-04"}},
+        {"one stray day after today is still the first date to go",
+         "2026-06-10",
+         {"2999-01-01", "2026-06-10"},
+         1,
+         {"2026-06-10"}},
+        {"days after today that are not more than half of the dates go first",
+         "2026-06-10",
+         {"2026-06-08", "2026-06-09", "2026-06-10", "2099-01-01", "2099-01-02", "2099-01-03"},
+         4,
+         {"2026-06-08", "2026-06-09", "2026-06-10", "2099-01-01"}},
+        {"days from tomorrow on, more than half: a time zone ahead, not a clock set back",
+         "2026-12-16",
+         {"2026-12-16", "2026-12-17", "2026-12-18", "2026-12-19"},
+         3,
+         {"2026-12-16", "2026-12-17", "2026-12-18"}},
     };
     for (const Case& c : cases) {
         TrackingData t;
@@ -61,7 +88,7 @@ TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGo) {
         std::set<std::string> kept;
         for (const auto& entry : t.days) kept.insert(entry.first);
         EXPECT_EQ(kept, c.kept) << c.label;
-        EXPECT_EQ(dropped, c.days.size() > c.limit) << c.label;
+        EXPECT_EQ(dropped, kept.size() < c.days.size()) << c.label;
     }
 }
 
