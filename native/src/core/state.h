@@ -27,6 +27,7 @@
 
 #include "core/cell.h"
 #include "core/clock.h"
+#include "core/deadline.h"
 #include "core/language.h"
 #include "core/records.h"
 
@@ -69,7 +70,7 @@ Schedule default_schedule();
 struct SnoozedOnce {
     std::string title;
     std::string subtitle;
-    MonoTime due;
+    Deadline due;
 };
 
 // The program's whole shared state. Tivolo is the program's earlier name, which
@@ -85,12 +86,12 @@ struct TivoloState {
     Cell<std::filesystem::path> settings_path;
     Flag sound_enabled;
     Flag dark_mode;
-    Cell<std::optional<MonoTime>> dnd_until;
+    Cell<std::optional<Deadline>> dnd_until;
     Flag popup_dismissed;
     Cell<TrackingData> tracking;
     Cell<std::filesystem::path> tracking_path;
     Cell<std::uint64_t> snooze_duration;
-    Cell<std::map<std::string, MonoTime>> snoozed_until;
+    Cell<std::map<std::string, Deadline>> snoozed_until;
     Cell<std::vector<SnoozedOnce>> snoozed_once;
     Flag idle_pause;
     Cell<std::uint64_t> idle_minutes;

@@ -45,7 +45,7 @@ std::string tooltip_text(Shell& shell, TivoloState& state) {
 
     {
         auto dnd = state.dnd_until->lock();
-        if (*dnd && shell.clock().monotonic_now() < **dnd)
+        if (*dnd && !has_come(**dnd, shell.clock()))
             return std::string("Wempo") + kDash + tray_text(language, "dnd_on");
     }
 

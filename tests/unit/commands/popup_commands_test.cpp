@@ -263,7 +263,6 @@ TEST(SnoozePopup, DismissesAndActsByPopupType) {
         h.call("set_today", {{"today", "2026-12-16"}});
         h.state->snooze_duration->set(c.snooze_minutes);
         h.state->popup_dismissed->store(false);
-        MonoTime now = h.shell.manual_clock.monotonic_now();
         Outcome out = h.call("snooze_popup", {{"rtype", c.rtype}, {"title", c.title}, {"subtitle", "S"}});
         std::string label = "'" + c.rtype.substr(0, 20) + "' " + std::to_string(c.snooze_minutes) +
                             " title " + std::to_string(c.title.size());
@@ -283,14 +282,14 @@ TEST(SnoozePopup, DismissesAndActsByPopupType) {
         auto until = h.state->snoozed_until->get();
         EXPECT_EQ(until.size(), c.snoozed_key ? 1u : 0u) << label;
         if (c.snoozed_key) {
-            EXPECT_EQ(until[c.rtype], now + c.length) << label;
+            EXPECT_EQ(until[c.rtype], h.shell.manual_clock.deadline_in(c.length)) << label;
         }
         auto once = h.state->snoozed_once->get();
         ASSERT_EQ(once.size(), c.snoozed_once ? 1u : 0u) << label;
         if (c.snoozed_once) {
             EXPECT_EQ(once[0].title, "T");
             EXPECT_EQ(once[0].subtitle, "S");
-            EXPECT_EQ(once[0].due, now + c.length) << label;
+            EXPECT_EQ(once[0].due, h.shell.manual_clock.deadline_in(c.length)) << label;
         }
         if (c.counted) {
             std::optional<std::string> file = read_file(h.tracking_file);
@@ -307,7 +306,7 @@ TEST(SnoozePopup, TwiceCountsTwiceAndTheLaterEndWins) {
     h.shell.manual_clock.advance(minutes(2));
     h.call("snooze_popup", {{"rtype", "ogen"}, {"title", ""}, {"subtitle", ""}});
     EXPECT_EQ(h.state->tracking->get().days.at("2026-12-16").snoozed.at("ogen"), 2u);
-    EXPECT_EQ(h.state->snoozed_until->get().at("ogen"), h.shell.manual_clock.monotonic_now() + minutes(5));
+    EXPECT_EQ(h.state->snoozed_until->get().at("ogen"), h.shell.manual_clock.deadline_in(minutes(5)));
 }
 
 TEST(SkipPopup, DismissesAndCountsOnlyReminderKeys) {
@@ -325,7 +324,7 @@ TEST(SkipPopup, DismissesAndCountsOnlyReminderKeys) {
         CommandHarness h;
         add_tea_remove_lopen(h);
         h.call("set_today", {{"today", "2026-12-16"}});
-        (*h.state->snoozed_until->lock())["water"] = h.shell.manual_clock.monotonic_now() + minutes(3);
+        (*h.state->snoozed_until->lock())["water"] = h.shell.manual_clock.deadline_in(minutes(3));
         h.state->popup_dismissed->store(false);
         const std::string label = c.rtype.substr(0, 20);
         Outcome out = h.call("skip_popup", {{"rtype", c.rtype}});

@@ -65,11 +65,40 @@ TEST_F(Scheduler, AStartFiresNothingAtOnce) {
     }
 }
 
+// A sleep stands the steady clock still while the wall clock goes on (here
+// 10 hours). Do-not-disturb and snoozes end at the wall-clock time they
+// promised; the countdowns, on the steady clock, fire nothing at the wake.
+TEST_F(Scheduler, DoNotDisturbAndSnoozesEndAtTheirWallClockTimeAcrossASleep) {
+    using namespace std::chrono_literals;
+    add("a", make_reminder(3600));
+    add("b", make_reminder(3600));
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    auto sleep = [&] { shell.manual_clock.set_wall(shell.manual_clock.unix_time_now() + 10h); };
+
+    state->dnd_until->set(shell.manual_clock.deadline_in(30min));
+    EXPECT_EQ(s.tick(), PassOutcome::DoNotDisturb);
+    sleep();
+    EXPECT_EQ(s.tick(), PassOutcome::Walked) << "silence ends at its wall-clock time";
+    EXPECT_TRUE(shell.prepared_types().empty()) << "no burst of cards after the wake";
+
+    state->snoozed_until->with([&](auto& m) { m["b"] = shell.manual_clock.deadline_in(15min); });
+    EXPECT_EQ(s.tick(), PassOutcome::Walked);
+    state->snoozed_once->set({SnoozedOnce{"Call", "mom", shell.manual_clock.deadline_in(15min)}});
+    EXPECT_TRUE(shell.prepared_types().empty());
+    sleep();
+    EXPECT_EQ(s.tick(), PassOutcome::Walked);
+    EXPECT_EQ(shell.prepared_types(), (std::vector<std::string>{"b", "once"}));
+    EXPECT_TRUE(state->snoozed_until->get().empty());
+    EXPECT_TRUE(state->snoozed_once->get().empty());
+}
+
 TEST_F(Scheduler, StartDuringDoNotDisturbPublishesNothingUntilItEnds) {
     add("a", make_reminder(60));
     auto s = make_scheduler();
     MonoTime dnd_end = now() + std::chrono::minutes(10);
-    state->dnd_until->set(dnd_end);
+    state->dnd_until->set(deadline_at(dnd_end));
     start();
     int passes = 0;
     while (now() + Millis{1000} < dnd_end) {
@@ -142,7 +171,7 @@ TEST_F(Scheduler, ASnoozeThatRunsOutFiresAtOnce) {
         start();
         s.tick();
         MonoTime t0 = now();
-        state->snoozed_until->set({{"a", t0 + std::chrono::seconds(c.snooze_secs)}});
+        state->snoozed_until->set({{"a", deadline_at(t0 + std::chrono::seconds(c.snooze_secs))}});
         tick_until_popups(s, 1, 4000);
         ASSERT_EQ(shell.prepared_types(), std::vector<std::string>{"a"});
         auto at = shell.times_of("prepare").at(0);
@@ -166,7 +195,7 @@ TEST_F(Scheduler, SnoozesEndExactlyAtTheirTimePoint) {
         s.tick();
         // The next pass sleeps its second first, then takes its time.
         MonoTime pass = now() + std::chrono::seconds(1);
-        state->snoozed_until->set({{"a", pass + past_the_pass}});
+        state->snoozed_until->set({{"a", deadline_at(pass + past_the_pass)}});
         s.tick();
         const bool ended = past_the_pass <= Millis{0};
         EXPECT_EQ(shell.prepared_types(), ended ? std::vector<std::string>{"a"} : std::vector<std::string>{});
@@ -181,7 +210,7 @@ TEST_F(Scheduler, SnoozesEndExactlyAtTheirTimePoint) {
         start();
         s.tick();
         MonoTime pass = now() + std::chrono::seconds(1);
-        state->snoozed_once->set({SnoozedOnce{"Call", "mom", pass + past_the_pass}});
+        state->snoozed_once->set({SnoozedOnce{"Call", "mom", deadline_at(pass + past_the_pass)}});
         s.tick();
         const bool due = past_the_pass <= Millis{0};
         EXPECT_EQ(shell.prepared_types(),
@@ -199,14 +228,14 @@ TEST_F(Scheduler, SnoozedOncePopupsWaitThroughPauses) {
         auto s = make_scheduler();
         start();
         s.tick();
-        state->snoozed_once->set({SnoozedOnce{"Call", "mom", now() + std::chrono::seconds(10)}});
+        state->snoozed_once->set({SnoozedOnce{"Call", "mom", deadline_at(now() + std::chrono::seconds(10))}});
         state->idle_pause->store(hold == Idle);
         state->idle_minutes->set(1);
         idle_seconds = hold == Idle ? 600 : 0;
         state->fullscreen_pause->store(hold == FullScreen);
         fullscreen = hold == FullScreen;
         state->outside_active->store(hold == Outside);
-        if (hold == DoNotDisturb) state->dnd_until->set(now() + std::chrono::seconds(61));
+        if (hold == DoNotDisturb) state->dnd_until->set(deadline_at(now() + std::chrono::seconds(61)));
         for (int i = 0; i < 60; ++i)
             EXPECT_EQ(s.tick(), hold == DoNotDisturb ? PassOutcome::DoNotDisturb : PassOutcome::Paused);
         EXPECT_TRUE(shell.stamps().empty());
@@ -259,7 +288,7 @@ TEST_F(Scheduler, AHoldThatComesDuringARoundStopsItsRemainingCards) {
             if (c.hold == Idle) idle_seconds = 300;
             if (c.hold == Outside) state->outside_active->store(true);
             if (c.hold == DoNotDisturb && !state->dnd_until->get())
-                state->dnd_until->set(now() + std::chrono::minutes(30));
+                state->dnd_until->set(deadline_at(now() + std::chrono::minutes(30)));
         });
         EXPECT_EQ(s.tick(), c.outcome);
         shell.manual_clock.set_on_sleep(nullptr);
@@ -340,7 +369,7 @@ TEST_F(Scheduler, AHoldThatBeginsInTheGapBeforeACardHoldsIt) {
             if (c.hold == Idle) idle_seconds = 300;
             if (c.hold == Outside) state->outside_active->store(true);
             if (c.hold == DoNotDisturb && !state->dnd_until->get())
-                state->dnd_until->set(now() + std::chrono::minutes(30));
+                state->dnd_until->set(deadline_at(now() + std::chrono::minutes(30)));
         });
         if (c.next_pass) {
             EXPECT_EQ(s.tick(), PassOutcome::Walked);  // a's card alone
@@ -385,7 +414,8 @@ TEST_F(Scheduler, ASnoozeThatRanOutDuringAHeldRoundFiresAfterTheHold) {
     auto s = make_scheduler();
     start();
     s.tick();
-    state->snoozed_until->with([&](auto& snoozed) { snoozed["b"] = now() + std::chrono::seconds(60); });
+    state->snoozed_until->with(
+        [&](auto& snoozed) { snoozed["b"] = deadline_at(now() + std::chrono::seconds(60)); });
     shell.manual_clock.set_on_sleep([&](MonoTime) {
         if (shell.times_of("show").size() == 1) fullscreen = true;
     });
@@ -408,9 +438,10 @@ TEST_F(Scheduler, SnoozedOncePopupsThatAHoldKeepsBackWait) {
     auto s = make_scheduler();
     start();
     s.tick();
-    state->snoozed_once->set({SnoozedOnce{"A", "a", now()}, SnoozedOnce{"B", "b", now()},
-                              SnoozedOnce{"C", "c", now()},
-                              SnoozedOnce{"D", "d", now() + std::chrono::hours(1)}});
+    state->snoozed_once->set({SnoozedOnce{"A", "a", deadline_at(now())},
+                              SnoozedOnce{"B", "b", deadline_at(now())},
+                              SnoozedOnce{"C", "c", deadline_at(now())},
+                              SnoozedOnce{"D", "d", deadline_at(now() + std::chrono::hours(1))}});
     shell.manual_clock.set_on_sleep([&](MonoTime) {
         if (shell.times_of("show").size() == 1) fullscreen = true;
     });
@@ -434,8 +465,9 @@ TEST_F(Scheduler, AStopDropsTheDueSnoozedOncePopups) {
     start();
     s.tick();
     MonoTime later = now() + std::chrono::hours(1);
-    state->snoozed_once->set({SnoozedOnce{"A", "a", now()}, SnoozedOnce{"B", "b", now()},
-                              SnoozedOnce{"C", "c", later}, SnoozedOnce{"D", "d", now()}});
+    state->snoozed_once->set(
+        {SnoozedOnce{"A", "a", deadline_at(now())}, SnoozedOnce{"B", "b", deadline_at(now())},
+         SnoozedOnce{"C", "c", deadline_at(later)}, SnoozedOnce{"D", "d", deadline_at(now())}});
     shell.manual_clock.set_on_sleep([&](MonoTime) {
         if (!shell.times_of("show").empty()) state->active->store(false);
     });
@@ -669,7 +701,7 @@ TEST_F(Scheduler, DoNotDisturbRestartsEveryCountdownOnEachPass) {
     start();
     s.tick();
     for (int i = 0; i < 50; ++i) s.tick();
-    state->dnd_until->set(now() + std::chrono::seconds(100));
+    state->dnd_until->set(deadline_at(now() + std::chrono::seconds(100)));
     MonoTime last_inside{};
     for (;;) {
         if (s.tick() != PassOutcome::DoNotDisturb) break;
