@@ -2442,13 +2442,22 @@ function swapDnd(source, target) {
   }
 }
 
+// The silence ends where the native side ends it: at the wall-clock time it promised, also after a
+// sleep (which stands the page's steady clock and its timers still), and never later than its length
+// on the steady clock (a wall clock stepped back does not stretch it). Whole seconds left, rounded up.
+function dndSecondsLeft(wallEnd, steadyEnd) {
+  const ms = Math.min(wallEnd - Date.now(), steadyEnd - performance.now());
+  return Math.ceil(ms / 1000);
+}
+
 function showDndActive(secs) {
   swapDnd(document.getElementById("dnd-chips"), document.getElementById("dnd-active"));
-  let left = secs;
-  updateDndStatus(left);
+  const wallEnd = Date.now() + secs * 1000;
+  const steadyEnd = performance.now() + secs * 1000;
+  updateDndStatus(secs);
   if (dndTimer !== null) clearInterval(dndTimer);
   dndTimer = setInterval(() => {
-    left -= 1;
+    const left = dndSecondsLeft(wallEnd, steadyEnd);
     if (left <= 0) showDndOff();
     else updateDndStatus(left);
   }, 1000);
