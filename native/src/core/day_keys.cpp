@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <optional>
+
+#include "core/local_time.h"
 
 namespace wempo {
 
@@ -97,16 +98,11 @@ bool keep_days_up_to(TrackingData& tracking, const std::string& today, std::size
 }
 
 std::string local_day_key(WallTime t) {
-    const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-    std::tm local{};
-#ifdef _WIN32
-    if (localtime_s(&local, &secs) != 0) return {};
-#else
-    if (localtime_r(&secs, &local) == nullptr) return {};
-#endif
+    const std::optional<std::tm> local = local_time(t);
+    if (!local) return {};
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
-                                local.tm_mday);
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", local->tm_year + 1900, local->tm_mon + 1,
+                                local->tm_mday);
     if (n != 10) return {};
     return text;
 }

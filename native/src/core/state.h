@@ -9,11 +9,12 @@
 //      No caller may hold a settings cell when it calls save_settings.
 //   2. The scheduler holds `reminders` while it publishes `next_due`.
 //   3. refresh_tray holds `tray_handles` while it takes `language`,
-//      `dnd_until`, `next_due` and `reminders` one after another.
+//      `dnd_until`, `schedule`, `next_due` and `reminders` one after another.
 //   4. show_popup_window holds `popup_lock` and takes `last_popup_hidden`;
 //      the scheduler's question before each card runs inside `popup_lock`
-//      too (`dnd_until`, `idle_minutes`, `reminders` → `next_due`,
-//      `snoozed_until`). Nothing waits for `popup_lock` holding a cell.
+//      too (`dnd_until`, `idle_minutes`, `schedule`, `reminders` →
+//      `next_due`, `snoozed_until`). Nothing waits for `popup_lock` holding
+//      a cell.
 // Everything else takes one lock at a time.
 #include <cstdint>
 #include <filesystem>

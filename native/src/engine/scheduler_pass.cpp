@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/day_stats.h"
+#include "core/work_hours.h"
 #include "engine/popup_window.h"
 #include "engine/start_signal.h"
 
@@ -86,7 +87,7 @@ bool ReminderScheduler::paused() {
     if (state_->idle_pause->load() && away()) return true;
     if (state_->fullscreen_pause->load() && probes_.is_fullscreen_or_busy && probes_.is_fullscreen_or_busy())
         return true;
-    return state_->outside_active->load();
+    return held_by_work_hours(*state_, clock_.unix_time_now());
 }
 
 ReminderScheduler::Hold ReminderScheduler::held_before_card() {

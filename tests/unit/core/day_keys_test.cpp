@@ -1,13 +1,13 @@
 #include "core/day_keys.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "time_zone.h"
 
 namespace wempo {
 namespace {
@@ -91,26 +91,6 @@ TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGoUnlessTheClockIsPlai
         EXPECT_EQ(dropped, kept.size() < c.days.size()) << c.label;
     }
 }
-
-// Puts a time zone in force for one test, and the one before back after it.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone) {
-        if (const char* before = ::getenv("TZ")) before_ = before;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (before_)
-            ::setenv("TZ", before_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> before_;
-};
 
 TEST(LocalDayKey, TheCalendarDayWhereTheUserIs) {
     // 2025-12-31 23:30 in UTC.

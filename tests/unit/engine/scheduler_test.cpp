@@ -11,6 +11,7 @@
 #include "engine/scheduler_pass.h"
 #include "engine/start_signal.h"
 #include "scheduler_test_fixture.h"
+#include "time_zone.h"
 
 namespace wempo {
 namespace {
@@ -92,6 +93,35 @@ TEST_F(Scheduler, DoNotDisturbAndSnoozesEndAtTheirWallClockTimeAcrossASleep) {
     EXPECT_EQ(shell.prepared_types(), (std::vector<std::string>{"b", "once"}));
     EXPECT_TRUE(state->snoozed_until->get().empty());
     EXPECT_TRUE(state->snoozed_once->get().empty());
+}
+
+// The settings page reports the work hours every 30 s; a wake (the wall clock
+// jumps on, the steady one stood still) or a clock step that lands outside
+// them holds reminders from the first pass on, before the page says so.
+TEST_F(Scheduler, AWakeOrAClockStepOutsideTheWorkHoursShowsNoCard) {
+    using namespace std::chrono;
+    TimeZone utc("UTC0");
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    const std::pair<const char*, WallTime> landings[] = {
+        {"a wake at 01:34", monday + days{1} + hours{1} + minutes{34}},
+        {"a step to 22:30", monday + hours{22} + minutes{30}},
+    };
+    for (const auto& [what, landing] : landings) {
+        SCOPED_TRACE(what);
+        reset_process_tables();
+        shell.clear_stamps();
+        state->reminders->set({});
+        state->schedule->set(Schedule{"08:00", "22:00", std::vector<bool>(7, true), true});
+        shell.manual_clock.set_wall(monday + hours{21} + minutes{50});
+        add("a", make_reminder(60));
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(s.tick(), PassOutcome::Walked);
+        shell.manual_clock.set_wall(landing);
+        for (int i = 0; i < 120; ++i) EXPECT_EQ(s.tick(), PassOutcome::Paused);
+        EXPECT_TRUE(shell.prepared_types().empty());
+    }
 }
 
 TEST_F(Scheduler, StartDuringDoNotDisturbPublishesNothingUntilItEnds) {

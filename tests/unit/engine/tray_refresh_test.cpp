@@ -6,6 +6,7 @@
 
 #include "engine/tray.h"
 #include "engine/tray_events.h"
+#include "time_zone.h"
 #include "tray_test_support.h"
 
 namespace wempo::testing {
@@ -95,6 +96,37 @@ TEST_F(TrayRefresh, ADoNotDisturbThatASleepRanPastIsOff) {
     shell.manual_clock.set_wall(shell.manual_clock.unix_time_now() + 10h);
     publish("water", 5 * 60000 + 30000);
     EXPECT_EQ(tooltip_after_refresh(), "Wempo \u2014 Next: Drink water in 5 min");
+}
+
+// Outside the work hours the countdowns restart at full length on every pass;
+// the tooltip promises none of them.
+TEST_F(TrayRefresh, OutsideTheWorkHoursNoCardIsPromised) {
+    using namespace std::chrono;
+    TimeZone utc("UTC0");
+    handles = make_tray();
+    state->active->store(true);
+    state->language->set("en");
+    state->schedule->set(Schedule{"08:00", "22:00", std::vector<bool>(7, true), true});
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    struct Case {
+        const char* what;
+        WallTime at;
+        bool page_says_outside;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {"inside", monday + hours{12}, false, "Wempo \u2014 Next: 20-20-20 eyes in 19 min"},
+        {"evening, before the page's report", monday + hours{22} + minutes{1}, false, "Wempo"},
+        {"evening, reported", monday + hours{23}, true, "Wempo"},
+        {"inside, an outside report not yet taken back", monday + hours{8}, true, "Wempo"},
+    };
+    for (const Case& c : cases) {
+        shell.manual_clock.set_wall(c.at);
+        state->outside_active->store(c.page_says_outside);
+        next_due().set(std::nullopt);
+        publish("ogen", 19 * 60000 + 30000);
+        EXPECT_EQ(tooltip_after_refresh(), c.tooltip) << c.what;
+    }
 }
 
 TEST_F(TrayRefresh, EmptyPublishedTableIsPlainWempo) {
