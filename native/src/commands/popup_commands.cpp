@@ -69,7 +69,8 @@ std::string snooze_current(const std::string& rtype, const std::string& title, c
         state.snoozed_once->lock()->push_back(SnoozedOnce{title, subtitle, end});
         return {};
     }
-    record_stat(state.tracking, "snoozed", rtype, state.tracking_path, shell.clock());
+    record_stat(state.tracking, "snoozed", rtype, state.tracking_path, shell.clock(),
+                last_popup_shown().get());
     (*state.snoozed_until->lock())[rtype] = end;
     return {};
 }
@@ -78,7 +79,8 @@ std::string skip_current(const std::string& rtype, Shell& shell, TivoloState& st
     state.popup_dismissed->store(true);
     if (rtype == "once" || rtype == "test") return {};
     if (!names_a_reminder(rtype, state)) return no_such_reminder("skip_popup");
-    record_stat(state.tracking, "skipped", rtype, state.tracking_path, shell.clock());
+    record_stat(state.tracking, "skipped", rtype, state.tracking_path, shell.clock(),
+                last_popup_shown().get());
     return {};
 }
 

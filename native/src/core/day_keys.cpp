@@ -97,6 +97,12 @@ bool keep_days_up_to(TrackingData& tracking, const std::string& today, std::size
     return true;
 }
 
+std::string counting_day(const std::string& reported, WallTime shown_at) {
+    if (!is_day_key(reported)) return reported;
+    std::string local = local_day_key(shown_at);
+    return is_day_key(local) && local > reported ? local : reported;
+}
+
 std::string local_day_key(WallTime t) {
     const std::optional<std::tm> local = local_time(t);
     if (!local) return {};

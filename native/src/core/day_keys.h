@@ -41,4 +41,10 @@ bool keep_days_up_to(TrackingData& tracking, const std::string& today, std::size
 // settings page names it; empty when the system cannot tell.
 std::string local_day_key(WallTime t);
 
+// The day a card that appeared at `shown_at` is counted on: the day the
+// settings page last reported, unless the local date at `shown_at` is a later
+// one (midnight came before the page's next report, or the clock was set on to
+// another day). A reported day that is not a date (none reported yet) stands.
+std::string counting_day(const std::string& reported, WallTime shown_at);
+
 }  // namespace wempo

@@ -54,10 +54,16 @@ Guarded<std::optional<MonoTime>>& last_popup_hidden() {
     return value;
 }
 
+Guarded<std::optional<WallTime>>& last_popup_shown() {
+    static Guarded<std::optional<WallTime>> value;
+    return value;
+}
+
 void reset_process_tables() {
     next_due().set(std::nullopt);
     last_done_ms().set(std::nullopt);
     last_popup_hidden().set(std::nullopt);
+    last_popup_shown().set(std::nullopt);
 }
 
 }  // namespace wempo

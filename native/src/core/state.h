@@ -140,6 +140,9 @@ Guarded<std::optional<DueTable>>& next_due();
 Guarded<std::optional<std::map<std::string, std::uint64_t>>>& last_done_ms();
 std::mutex& popup_lock();
 Guarded<std::optional<MonoTime>>& last_popup_hidden();
+// When the latest popup appeared, by the wall clock: the day its snooze or
+// close button counts on.
+Guarded<std::optional<WallTime>>& last_popup_shown();
 
 // Puts every process-wide table back to empty (tests only; the program never
 // needs it).

@@ -213,9 +213,12 @@ ReminderScheduler::Hold ReminderScheduler::fire(const std::string& key, const Re
 
     Hold hold = Hold::None;
     bool asked = false;
+    // The card counts on the day it appeared, also when it ends past midnight.
+    WallTime shown_at = clock_.unix_time_now();
     show_popup_window(shell_, key, title, subtitle, read_scheduler_popup_look(*state_),
                       state_->popup_dismissed, state_->active, [&] {
                           asked = true;
+                          shown_at = clock_.unix_time_now();
                           hold = held_before_card();
                           if (hold == Hold::None && snooze_ran_out) drop_run_out_snooze(key, *snooze_ran_out);
                           return hold == Hold::None;
@@ -227,7 +230,7 @@ ReminderScheduler::Hold ReminderScheduler::fire(const std::string& key, const Re
     if (!asked && snooze_ran_out) drop_run_out_snooze(key, *snooze_ran_out);
 
     if (state_->active->load() && !state_->popup_dismissed->load())
-        record_stat(state_->tracking, "done", key, state_->tracking_path, clock_);
+        record_stat(state_->tracking, "done", key, state_->tracking_path, clock_, shown_at);
     return Hold::None;
 }
 

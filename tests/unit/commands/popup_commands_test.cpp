@@ -14,6 +14,7 @@
 #include "engine/popup_queue.h"
 #include "engine/popup_scripts.h"
 #include "engine/tray_events.h"
+#include "time_zone.h"
 
 namespace wempo::testing {
 namespace {
@@ -307,6 +308,29 @@ TEST(SnoozePopup, TwiceCountsTwiceAndTheLaterEndWins) {
     h.call("snooze_popup", {{"rtype", "ogen"}, {"title", ""}, {"subtitle", ""}});
     EXPECT_EQ(h.state->tracking->get().days.at("2026-12-16").snoozed.at("ogen"), 2u);
     EXPECT_EQ(h.state->snoozed_until->get().at("ogen"), h.shell.manual_clock.deadline_in(minutes(5)));
+}
+
+// The snooze and close buttons count on the day the card appeared, whatever
+// day the page last reported and whatever the date when the button is pressed.
+TEST(SnoozeAndSkipPopup, CountOnTheDayTheCardWasShown) {
+    using namespace std::chrono;
+    TimeZone utc("UTC0");
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    for (const char* command : {"snooze_popup", "skip_popup"}) {
+        for (const auto& [shown, day] :
+             {std::pair{monday + hours{23} + minutes{59} + seconds{58}, "2026-06-01"},
+              std::pair{monday + days{1} + seconds{10}, "2026-06-02"}}) {
+            CommandHarness h;
+            h.call("set_today", {{"today", "2026-06-01"}});
+            last_popup_shown().set(shown);
+            h.shell.manual_clock.set_wall(shown + seconds{4});
+            h.call(command, {{"rtype", "ogen"}, {"title", ""}, {"subtitle", ""}});
+            const TrackingData t = h.state->tracking->get();
+            ASSERT_EQ(t.days.size(), 1u) << command << " " << day;
+            EXPECT_EQ(t.days.begin()->first, day) << command;
+            reset_process_tables();
+        }
+    }
 }
 
 TEST(SkipPopup, DismissesAndCountsOnlyReminderKeys) {

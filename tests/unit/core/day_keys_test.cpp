@@ -92,6 +92,28 @@ TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGoUnlessTheClockIsPlai
     }
 }
 
+TEST(CountingDay, TheReportedDayUnlessTheLocalDateIsALaterOne) {
+    TimeZone utc("UTC0");
+    using namespace std::chrono;
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    struct Case {
+        const char* what;
+        std::string reported;
+        WallTime shown_at;
+        std::string day;
+    };
+    const Case cases[] = {
+        {"the reported day", "2026-06-01", monday + hours{23} + minutes{59}, "2026-06-01"},
+        {"midnight before the page's next report", "2026-06-01", monday + days{1} + seconds{30},
+         "2026-06-02"},
+        {"a clock stepped back over midnight", "2026-06-02", monday + hours{23} + minutes{10}, "2026-06-02"},
+        {"a clock set right after a reset to 2000", "2000-01-01", monday + hours{9}, "2026-06-01"},
+        {"none reported yet", "", monday, ""},
+        {"a reported day that is not a date", "day-3", monday, "day-3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(counting_day(c.reported, c.shown_at), c.day) << c.what;
+}
+
 TEST(LocalDayKey, TheCalendarDayWhereTheUserIs) {
     // 2025-12-31 23:30 in UTC.
     const WallTime t = WallTime{} + std::chrono::seconds(1767223800);

@@ -124,6 +124,46 @@ TEST_F(Scheduler, AWakeOrAClockStepOutsideTheWorkHoursShowsNoCard) {
     }
 }
 
+// The settings page reports its day every 60 s, also while hidden. A card is
+// counted on the day it appeared: one shown just after midnight on the new
+// day before the page has said so, one shown just before it on the old day
+// although it ran its full time after midnight.
+TEST_F(Scheduler, ACardIsCountedOnTheDayItWasShown) {
+    using namespace std::chrono;
+    TimeZone utc("UTC0");
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    struct Case {
+        const char* what;
+        WallTime started;        // the card comes one minute later
+        std::uint64_t duration;  // seconds the card is up
+        const char* day;
+    };
+    const Case cases[] = {
+        {"shown at 00:00 Tuesday", monday + hours{23} + minutes{59}, 5, "2026-06-02"},
+        {"shown at 23:59 Monday, done after midnight", monday + hours{23} + minutes{58}, 90, "2026-06-01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_process_tables();
+        shell.clear_stamps();
+        state->reminders->set({});
+        state->tracking->set(TrackingData{"2026-06-01", {}});
+        state->popup_duration->set(c.duration);
+        shell.manual_clock.set_wall(c.started);
+        add("a", make_reminder(60));
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        tick_until_popups(s, 1);
+        ASSERT_EQ(shell.prepared_types(), std::vector<std::string>{"a"});
+        const TrackingData t = state->tracking->get();
+        ASSERT_EQ(t.days.size(), 1u);
+        EXPECT_EQ(t.days.begin()->first, c.day);
+        EXPECT_EQ(t.days.begin()->second.done.at("a"), 1u);
+        EXPECT_EQ(t.today, "2026-06-01") << "the page's report is left to the page";
+    }
+}
+
 TEST_F(Scheduler, StartDuringDoNotDisturbPublishesNothingUntilItEnds) {
     add("a", make_reminder(60));
     auto s = make_scheduler();
