@@ -2016,9 +2016,10 @@ function showScheduleAtStart() {
 // ==== Today list ====
 // Fixed-time reminders for today, once or daily. They live only here, in local storage; a 30-s
 // checker asks the native side for a one-time popup when an item's minute comes while reminders run.
-// The list belongs to a day, `todayDateStr`, which moves only forward with the clock: a clock set back
+// The list belongs to a day, `todayDateStr`, which follows the clock's date forward: a clock set back
 // (a flat battery at start) drops nothing, and nothing of the list is due until the clock is on its
-// day again. A minute the clock skipped (stepped on, the summer-time night, a sleep) still comes, once.
+// day again (see rolloverIfNewDay). A minute the clock skipped (stepped on, the summer-time night, a
+// sleep) still comes, once.
 var PRESETS = [
   { key: "lunch", time: "12:30" },
   { key: "home", time: "17:00" },
@@ -2170,10 +2171,10 @@ function rolloverIfNewDay(now = new Date()) {
 }
 
 // The clock is read once: a tick across midnight that saw the old day for the rollover must not
-// see 00:00 for the items, or yesterday's one-off at 00:00 would fire before it is dropped.
-// An item is due in its own minute, and when its minute lies between the last look and this one (the
-// clock skipped it); the earliest first, and in list order within a minute. A minute that passes
-// while reminders are stopped is looked at all the same, so it never fires later.
+// see 00:00 for the items, or yesterday's one-off at 00:00 would fire before it is dropped. An item
+// is due in its own minute, and when its minute lies between the last look and this one (the clock
+// skipped it); the earliest first, in list order within a minute. A minute that passes while
+// reminders are stopped is looked at all the same, so it never fires later.
 async function checkTodayReminders() {
   const clock = new Date();
   rolloverIfNewDay(clock);
