@@ -39,6 +39,8 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream libxml2-utils git
   # the program's own images and sound
   imagemagick sox libsox-fmt-mp3
+  # the program's own wall clock moved in the end-to-end tests (libfaketime's threaded variant)
+  libfaketime
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -2367,6 +2367,10 @@ function showScheduleAtStart() {
 // ==== Today list ====
 // Fixed-time reminders for today, once or daily. They live only here, in local storage; a 30-s
 // checker asks the native side for a one-time popup when an item's minute comes while reminders run.
+// The list belongs to a day, `todayDateStr`, which follows the clock's date forward: a clock set back
+// (a flat battery at start) drops nothing, and nothing of the list is due until the clock is on its
+// day again (see rolloverIfNewDay). A minute the clock skipped (stepped on, the summer-time night, a
+// sleep) still comes, once.
 var PRESETS = [
   { key: "lunch", time: "12:30" },
   { key: "home", time: "17:00" },
@@ -2380,6 +2384,11 @@ var PICK_HOURS = Array.from({ length: 24 }, (_, i) => clockPad(i));
 var PICK_MINUTES = Array.from({ length: 12 }, (_, i) => clockPad(i * 5));
 var todayReminders = [];
 var todayDateStr = "";
+// The minute of the list's day up to which the checker has looked: -1 from the day's start, null
+// when it has not looked on that day since the clock was behind it.
+var todayCheckedMinute = null;
+// The clock's date at the last look, to tell that the clock passed a midnight while behind the list.
+var todaySeenDate = "";
 var todayCheckInterval = null;
 var todayLastId = 0;
 
@@ -2391,8 +2400,17 @@ function presetOf(key) {
   return PRESETS.find((p) => p.key === key);
 }
 
-function nowClockText(now) {
-  return clockPad(now.getHours()) + ":" + clockPad(now.getMinutes());
+function minuteOfDay(now) {
+  return now.getHours() * 60 + now.getMinutes();
+}
+
+function itemMinute(item) {
+  const [h, m] = schedParts(item.time);
+  return h * 60 + m;
+}
+
+function isDateText(text) {
+  return typeof text === "string" && /^\d{4}-\d{2}-\d{2}$/.test(text);
 }
 
 // Unique even for two items made in the same millisecond.
@@ -2426,14 +2444,17 @@ function todayItemText(item) {
 
 function saveTodayReminders() {
   try {
-    localStorage.setItem(TODAY_STORE, JSON.stringify({ date: todayStr(), items: todayReminders }));
+    localStorage.setItem(TODAY_STORE, JSON.stringify({ date: todayDateStr, items: todayReminders }));
   } catch (_) {
     // A full or refused storage keeps the list for this session only.
   }
 }
 
 function loadTodayReminders() {
-  todayDateStr = todayStr();
+  const now = new Date();
+  todayDateStr = localDateText(now);
+  todaySeenDate = todayDateStr;
+  todayCheckedMinute = minuteOfDay(now);
   todayReminders = [];
   try {
     const raw = localStorage.getItem(TODAY_STORE);
@@ -2446,7 +2467,11 @@ function loadTodayReminders() {
         const item = sanitizeTodayItem(it, seen);
         if (item) todayReminders.push(item);
       }
-      if (!stored || stored.date !== todayDateStr) {
+      if (stored && isDateText(stored.date) && stored.date > todayDateStr) {
+        // Saved on a later day than the clock's: the clock is behind, and the list stays that day's.
+        todayDateStr = stored.date;
+        todayCheckedMinute = null;
+      } else if (!stored || stored.date !== todayDateStr) {
         todayReminders = todayReminders.filter((it) => it.daily);
         todayReminders.forEach((it) => { it.fired = false; });
         // A store of the wrong shape is left alone until the next change overwrites it.
@@ -2478,11 +2503,18 @@ function hidePreset(key) {
   }
 }
 
-// `now`: the clock as the caller read it, so one tick judges day and minute by the same time.
+// `now`: the clock as the caller read it, so one tick judges day and minute by the same time. A day
+// after the list's starts a new list. A clock behind the list's day changes nothing, unless it passes
+// a midnight of its own meanwhile: it is then going as a clock goes, and the list's day was the odd
+// one (saved while the clock ran ahead), so the list takes the clock's day.
 function rolloverIfNewDay(now = new Date()) {
   const today = localDateText(now);
+  const passedMidnight = today > todaySeenDate;
+  todaySeenDate = today;
   if (today === todayDateStr) return;
+  if (today < todayDateStr && !passedMidnight) return;
   todayDateStr = today;
+  todayCheckedMinute = -1;
   todayReminders = todayReminders.filter((it) => it.daily);
   todayReminders.forEach((it) => { it.fired = false; });
   saveTodayReminders();
@@ -2490,14 +2522,26 @@ function rolloverIfNewDay(now = new Date()) {
 }
 
 // The clock is read once: a tick across midnight that saw the old day for the rollover must not
-// see 00:00 for the items, or yesterday's one-off at 00:00 would fire before it is dropped.
+// see 00:00 for the items, or yesterday's one-off at 00:00 would fire before it is dropped. An item
+// is due in its own minute, and when its minute lies between the last look and this one (the clock
+// skipped it); the earliest first, in list order within a minute. A minute that passes while
+// reminders are stopped is looked at all the same, so it never fires later.
 async function checkTodayReminders() {
   const clock = new Date();
   rolloverIfNewDay(clock);
-  if (!isActive) return;
-  const now = nowClockText(clock);
+  const onListDay = localDateText(clock) === todayDateStr;
+  const minute = minuteOfDay(clock);
+  const from = todayCheckedMinute;
+  todayCheckedMinute = onListDay ? minute : null;
+  if (!onListDay || !isActive) return;
+  const isDue = (it) => {
+    const m = itemMinute(it);
+    return m === minute || (from !== null && m > from && m <= minute);
+  };
   for (;;) {
-    const item = todayReminders.find((it) => !it.fired && it.time === now);
+    const item = todayReminders
+      .filter((it) => !it.fired && isDue(it))
+      .reduce((first, it) => (first === null || itemMinute(it) < itemMinute(first) ? it : first), null);
     if (!item) return;
     item.fired = true;
     saveTodayReminders();
@@ -2855,13 +2899,22 @@ function swapDnd(source, target) {
   }
 }
 
+// The silence ends where the native side ends it: at the wall-clock time it promised, also after a
+// sleep (which stands the page's steady clock and its timers still), and never later than its length
+// on the steady clock (a wall clock stepped back does not stretch it). Whole seconds left, rounded up.
+function dndSecondsLeft(wallEnd, steadyEnd) {
+  const ms = Math.min(wallEnd - Date.now(), steadyEnd - performance.now());
+  return Math.ceil(ms / 1000);
+}
+
 function showDndActive(secs) {
   swapDnd(document.getElementById("dnd-chips"), document.getElementById("dnd-active"));
-  let left = secs;
-  updateDndStatus(left);
+  const wallEnd = Date.now() + secs * 1000;
+  const steadyEnd = performance.now() + secs * 1000;
+  updateDndStatus(secs);
   if (dndTimer !== null) clearInterval(dndTimer);
   dndTimer = setInterval(() => {
-    left -= 1;
+    const left = dndSecondsLeft(wallEnd, steadyEnd);
     if (left <= 0) showDndOff();
     else updateDndStatus(left);
   }, 1000);

@@ -116,29 +116,43 @@ test('a save too large to read back leaves the old settings.json, and the next s
 });
 
 // Days dated after today (a clock that once ran ahead, a copied file) go before today, the
-// farthest first: ten of them when the page reports its day, four hundred already at start.
-for (const { count, water, when } of [
-  { count: 10, water: 3, when: 'when the page reports its day' },
-  { count: 400, water: 7, when: 'at start' },
+// farthest first, when they are a few beside the real days. When more than half of the days lie
+// far after today, it is the clock that was set back (a flat battery): they are the real days and
+// stay, today's counts on top of the limit, at start (400) and when the page reports its day (10).
+const dayText = (ms) => new Date(ms).toISOString().slice(0, 10);
+const FAR = Date.UTC(2099, 0, 1);
+for (const { label, before, after, kept } of [
+  { label: 'two days dated after today beside nine real days go first when the page reports its day',
+    before: 9, after: 2, kept: (all) => all.filter((k) => !k.startsWith('2099')) },
+  { label: 'ten days dated far after today stay beside today when the page reports its day',
+    before: 0, after: 10, kept: (all) => all },
+  { label: '400 days dated far after today keep today at start, and the ten newest stay at the page\'s report',
+    before: 0, after: 400, kept: (all) => all.slice(-10).concat([localDate()]) },
 ]) {
-  test(`${count} days dated after today do not push out today's counts ${when}`, { timeout: 90000 }, async () => {
+  test(label, { timeout: 90000 }, async () => {
     const today = localDate();
     const day = (done) => ({ done, snoozed: {}, skipped: {} });
-    const days = { [today]: day({ water }) };
-    const first = new Date(Date.UTC(2099, 0, 1));
-    for (let d = 0; d < count; d++) {
-      days[new Date(first.getTime() + d * 86400000).toISOString().slice(0, 10)] = day({ water: 1 });
+    const days = { [today]: day({ water: 3 }) };
+    const noon = new Date();
+    noon.setHours(12, 0, 0, 0);
+    for (let d = 1; d <= before; d++) {
+      const earlier = new Date(noon);
+      earlier.setDate(noon.getDate() - d);
+      days[localDate(earlier)] = day({ water: 1 });
     }
-    const app = await startWempo({ files: { 'tracking.json': JSON.stringify({ today, days }, null, 2) } });
+    const later = [];
+    for (let d = 0; d < after; d++) later.push(dayText(FAR + d * 86400000));
+    for (const key of later) days[key] = day({ water: 1 });
+    const earlierKeys = Object.keys(days).filter((k) => k < today).sort();
+    const expected = new Set(kept([...earlierKeys, today, ...later]));
+    // A stored day of its own, so that the page's report writes the file whatever it keeps.
+    const app = await startWempo({ files: { 'tracking.json': JSON.stringify({ today: 'before', days }, null, 2) } });
     try {
       const tracking = path.join(app.dataDir, 'tracking.json');
-      // The page's report of its day cuts them to ten, the result saved.
-      await waitFor(() => Object.keys((readJson(tracking) || { days: {} }).days).length === 10,
-                    { what: 'tracking.json cut to ten days' });
+      await waitFor(() => (readJson(tracking) || {}).today === today, { what: 'the page\'s day in tracking.json' });
       const onDisk = readJson(tracking);
-      assert.deepEqual(onDisk.days[today], day({ water }), 'today\'s counts are kept');
-      assert.notEqual(onDisk.days['2099-01-09'], undefined, 'the nine nearest days after today stay');
-      assert.equal(onDisk.days['2099-01-10'], undefined, 'the farthest days after today go');
+      assert.deepEqual(new Set(Object.keys(onDisk.days)), expected);
+      assert.deepEqual(onDisk.days[today], day({ water: 3 }), 'today\'s counts are kept');
       assert.deepEqual(JSON.parse((await invoke(app, 'get_tracking')).value), onDisk);
     } finally {
       await app.stop();

@@ -62,6 +62,40 @@ test('the countdown line: minutes rounded up, at least 1, then back to the chips
   }
 });
 
+// A sleep stops the page with the machine: its timers and its steady clock stand still while the wall
+// clock goes on. The silence ends at the wall-clock time it promised, as the native side's does.
+test('a sleep past the end shows the chips at the first tick after the wake; a clock stepped back stretches nothing', async () => {
+  const h = await openDnd();
+  const { page } = h;
+  try {
+    await page.click('.dnd-chip[data-min="30"]');
+    assert.deepEqual(await side(page), { side: 'card', line: '30 min left' });
+    const wall = await page.evaluate(() => Date.now());
+    await page.clock.setSystemTime(wall + 10 * 3600 * 1000);
+    await page.clock.runFor(1000);
+    assert.equal((await side(page)).side, 'chips', 'a 10-hour sleep ran past it');
+
+    // 20 minutes asleep: 10 minutes left.
+    await page.click('.dnd-chip[data-min="30"]');
+    assert.equal((await side(page)).side, 'card');
+    await page.clock.setSystemTime((await page.evaluate(() => Date.now())) + 20 * 60000);
+    await page.clock.runFor(1000);
+    assert.equal(await line(page), '10 min left');
+
+    // The wall clock stepped an hour back: the card still ends 30 minutes after it was set.
+    await page.evaluate(() => showDndActive(1800));
+    await page.clock.runFor(1000);
+    await page.clock.setSystemTime((await page.evaluate(() => Date.now())) - 3600000);
+    await page.clock.runFor(1000);
+    assert.equal(await line(page), '30 min left');
+    await page.clock.runFor(30 * 60000);
+    assert.equal((await side(page)).side, 'chips');
+    assert.deepEqual(h.errors, []);
+  } finally {
+    await h.close();
+  }
+});
+
 test('at start: time left shows the card, none or a rejection keeps the chips', async () => {
   for (const [reply, want] of [[59, 'card'], [0, 'chips'], [{ reject: 'no' }, 'chips'], ['junk', 'chips']]) {
     const h = await openDnd({ get_dnd_remaining: reply });

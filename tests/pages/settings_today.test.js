@@ -145,7 +145,7 @@ test('Enter in the text field while an input method composes does not add; the E
 
 test('items due in one minute fire in list order, once; a rejected popup ends the pass', async () => {
   const h = await openToday({
-    today: store([item('today_1', '10:00', 'First'), item('today_2', '09:00', 'Other'), item('today_3', '10:00', 'Second')]),
+    today: store([item('today_1', '10:00', 'First'), item('today_2', '11:30', 'Other'), item('today_3', '10:00', 'Second')]),
   });
   const { page } = h;
   try {
@@ -178,6 +178,7 @@ test('a minute that passes while reminders are stopped never fires later', async
   const { page } = h;
   try {
     await tickAt(page, ON_LOAD_DAY(10, 0, 0));
+    await tickAt(page, ON_LOAD_DAY(10, 1, 0));
     await setRunning(page, true);
     await tickAt(page, ON_LOAD_DAY(10, 2, 0));
     await tickAt(page, ON_LOAD_DAY(10, 2, 30));
@@ -191,6 +192,114 @@ test('a minute that passes while reminders are stopped never fires later', async
     assert.equal((await storedItems(page))[0].time, '10:05');
     await tickAt(page, ON_LOAD_DAY(10, 5, 0));
     assert.deepEqual((await popups(h)).map((p) => p.title), ['Call']);
+    assert.deepEqual(h.errors, []);
+  } finally {
+    await h.close();
+  }
+});
+
+// A minute the clock skipped: a step forward, a sleep across it (the page's timers stand still while
+// the wall clock goes on), the summer-time night. It comes once, at the first tick that sees it passed.
+test('a minute the clock skipped fires once at the next tick; the fall-back night fires once', async () => {
+  const cases = [
+    { what: 'a step forward', before: ON_LOAD_DAY(10, 20), after: ON_LOAD_DAY(10, 45), time: '10:30' },
+    { what: 'a sleep across it', before: ON_LOAD_DAY(10, 20), after: ON_LOAD_DAY(14, 0), time: '10:30', hidden: true },
+    // 2027-03-28 in Europe/Amsterdam: 02:00 is followed by 03:00.
+    { what: 'the summer-time night', before: at(2027, 3, 28, 1, 30), after: at(2027, 3, 28, 3, 0), time: '02:30' },
+  ];
+  for (const c of cases) {
+    const h = await openToday({ today: store([item('today_1', c.time, 'Call', { daily: true })]) });
+    const { page } = h;
+    try {
+      if (c.hidden) await setVisibility(page, 'hidden');
+      await setRunning(page, true);
+      await tickAt(page, c.before);
+      assert.deepEqual(await popups(h), [], `${c.what}: not yet`);
+      await tickAt(page, c.after);
+      assert.deepEqual((await popups(h)).map((p) => p.title), ['Call'], c.what);
+      await page.clock.runFor(30000);
+      assert.equal((await popups(h)).length, 1, `${c.what}: never twice`);
+      assert.deepEqual(h.errors, []);
+    } finally {
+      await h.close();
+    }
+  }
+
+  // 2027-10-31: 02:00 to 03:00 comes twice; an item in it fires in the first.
+  const h = await openToday({ today: store([item('today_1', '02:30', 'Call', { daily: true })]) });
+  const { page } = h;
+  try {
+    await setRunning(page, true);
+    const first = at(2027, 10, 31, 2, 30, 0);
+    await tickAt(page, first);
+    await tickAt(page, first + 3600000);
+    assert.equal(new Date(first + 3600000).getHours(), 2, 'the repeated hour');
+    assert.deepEqual((await popups(h)).map((p) => p.title), ['Call']);
+    assert.deepEqual(h.errors, []);
+  } finally {
+    await h.close();
+  }
+});
+
+// A clock set back (a flat battery at start, set right by the network later) drops nothing: the list
+// stays its day's, and nothing of it is due until the clock is on that day again.
+test('a clock behind the list\'s day keeps the one-offs; they fire once the clock is right', async () => {
+  const realDay = (h, m, s = 0) => at(2026, 6, 10, h, m, s);
+  const items = [item('today_1', '14:00', 'Call the bank'), item('today_2', '09:00', 'Pills', { daily: true, fired: true })];
+  const h = await openToday({ today: store(items, dateText(realDay(8, 0))) });
+  const { page } = h;
+  try {
+    const untouched = await stored(page);
+    assert.deepEqual(JSON.parse(untouched).items, items, 'nothing dropped or reset at the load');
+    await setRunning(page, true);
+    await tickAt(page, ON_LOAD_DAY(14, 0));
+    assert.deepEqual(await popups(h), [], 'the clock is not on the list\'s day');
+    assert.equal(await stored(page), untouched, 'nothing written');
+    // A change while the clock is behind keeps the list's day in the store.
+    await page.evaluate(() => addTodayReminder('15:00', 'Later'));
+    assert.equal(JSON.parse(await stored(page)).date, dateText(realDay(8, 0)));
+
+    await tickAt(page, realDay(13, 59));
+    await tickAt(page, realDay(14, 0));
+    assert.deepEqual((await popups(h)).map((p) => p.title), ['Call the bank']);
+    assert.deepEqual((await storedItems(page)).map((i) => [i.id, i.fired]).slice(0, 2), [['today_1', true], ['today_2', true]]);
+    assert.deepEqual(h.errors, []);
+  } finally {
+    await h.close();
+  }
+
+  // Set back while running: back on the day before, nothing goes; on the day again, it fires.
+  const h2 = await openToday({ today: store([item('today_1', '10:00', 'Call')]) });
+  try {
+    await setRunning(h2.page, true);
+    await tickAt(h2.page, ON_LOAD_DAY(9, 0));
+    await tickAt(h2.page, at(1969, 12, 31, 9, 30));
+    assert.deepEqual((await storedItems(h2.page)).map((i) => i.id), ['today_1']);
+    await tickAt(h2.page, ON_LOAD_DAY(9, 59));
+    await tickAt(h2.page, ON_LOAD_DAY(10, 0));
+    assert.deepEqual((await popups(h2)).map((p) => p.title), ['Call']);
+    assert.deepEqual(h2.errors, []);
+  } finally {
+    await h2.close();
+  }
+});
+
+// A list saved on a later day than the clock's may as well be one saved while the clock ran ahead.
+// Once the clock has passed a midnight of its own it is plainly going: the list takes its day.
+test('a list saved on a later day takes the clock\'s day at its next midnight, daily items again', async () => {
+  const h = await openToday({
+    today: store([item('today_1', '07:00', 'Stretch', { daily: true, fired: true }), item('today_2', '07:30', 'One-off')], '2999-01-01'),
+  });
+  const { page } = h;
+  try {
+    await setRunning(page, true);
+    await tickAt(page, ON_LOAD_DAY(23, 0));
+    assert.equal(JSON.parse(await stored(page)).date, '2999-01-01');
+    await tickAt(page, NEXT_DAY(7, 10));
+    assert.deepEqual((await popups(h)).map((p) => p.title), ['Stretch'], 'the new day from its start');
+    const saved = JSON.parse(await stored(page));
+    assert.equal(saved.date, dateText(NEXT_DAY(7, 10)));
+    assert.deepEqual(saved.items.map((i) => i.id), ['today_1']);
     assert.deepEqual(h.errors, []);
   } finally {
     await h.close();
@@ -246,7 +355,9 @@ test('bad stores: the list starts empty or keeps what is valid, and the next cha
       items: [['08:05', 'Kept'], ['08:10', 'Same id']],
       untouched: true,
     },
-    { label: 'a date in the future', today: future, items: [['07:00', 'Daily']], untouched: false },
+    // Saved on a later day than the clock's (a clock set back): kept as it was, fired marks too.
+    { label: 'a date in the future', today: future, items: [['07:00', 'Daily'], ['07:30', 'One-off']], untouched: true,
+      date: '2999-01-01' },
   ];
   for (const c of cases) {
     const h = await openToday({ today: c.today });
@@ -258,7 +369,7 @@ test('bad stores: the list starts empty or keeps what is valid, and the next cha
       // The next change writes a sound store.
       await page.click('.today-card.preset-inactive[data-preset="lunch"]');
       const saved = JSON.parse(await stored(page));
-      assert.equal(saved.date, LOAD_DAY, c.label);
+      assert.equal(saved.date, c.date || LOAD_DAY, c.label);
       assert.equal(saved.items.length, c.items.length + 1, c.label);
       const ids = saved.items.map((i) => i.id);
       assert.equal(new Set(ids).size, ids.length, `${c.label}: ids unique`);

@@ -64,12 +64,13 @@ std::string snooze_current(const std::string& rtype, const std::string& title, c
     // Saturate instead of overflowing the clock for absurd stored values.
     constexpr std::uint64_t max_minutes = 100ull * 365 * 24 * 60;
     if (minutes > max_minutes) minutes = max_minutes;
-    MonoTime end = shell.clock().monotonic_now() + std::chrono::minutes(static_cast<std::int64_t>(minutes));
+    const Deadline end = deadline_in_minutes(shell.clock(), minutes);
     if (once) {
         state.snoozed_once->lock()->push_back(SnoozedOnce{title, subtitle, end});
         return {};
     }
-    record_stat(state.tracking, "snoozed", rtype, state.tracking_path, shell.clock());
+    record_stat(state.tracking, "snoozed", rtype, state.tracking_path, shell.clock(),
+                last_popup_shown().get());
     (*state.snoozed_until->lock())[rtype] = end;
     return {};
 }
@@ -78,15 +79,18 @@ std::string skip_current(const std::string& rtype, Shell& shell, TivoloState& st
     state.popup_dismissed->store(true);
     if (rtype == "once" || rtype == "test") return {};
     if (!names_a_reminder(rtype, state)) return no_such_reminder("skip_popup");
-    record_stat(state.tracking, "skipped", rtype, state.tracking_path, shell.clock());
+    record_stat(state.tracking, "skipped", rtype, state.tracking_path, shell.clock(),
+                last_popup_shown().get());
     return {};
 }
 
-std::vector<std::string> collect_snoozed_reminders(TivoloState& state, MonoTime now) {
+std::vector<std::string> collect_snoozed_reminders(TivoloState& state, Clock& clock) {
     std::vector<std::string> keys;
+    const MonoTime steady = clock.monotonic_now();
+    const WallTime wall = clock.unix_time_now();
     auto snoozed = state.snoozed_until->lock();
     for (const auto& [key, until] : *snoozed)
-        if (until > now) keys.push_back(key);
+        if (!has_come(until, steady, wall)) keys.push_back(key);
     return keys;
 }
 
@@ -115,7 +119,7 @@ void handle_show_once_popup(Request& request) {
     Shell& shell = request.shell;
     {
         auto until = state->dnd_until->lock();
-        if (*until && **until > shell.clock().monotonic_now()) {
+        if (*until && !has_come(**until, shell.clock())) {
             request.resolve_none();  // dropped, not kept for later
             return;
         }
@@ -174,8 +178,7 @@ void handle_hide_popup(Request& request) {
 void handle_get_snoozed_reminders(Request& request) {
     auto state = request.state();
     if (!state) return;
-    MonoTime now = request.shell.clock().monotonic_now();
-    std::vector<std::string> keys = collect_snoozed_reminders(*state, now);
+    std::vector<std::string> keys = collect_snoozed_reminders(*state, request.shell.clock());
     std::string text;
     try {
         text = nlohmann::json(keys).dump();

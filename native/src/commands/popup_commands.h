@@ -30,8 +30,8 @@ void once_popup_thread_body(Shell& shell, const std::string& title, const std::s
 std::string snooze_current(const std::string& rtype, const std::string& title, const std::string& subtitle,
                            Shell& shell, TivoloState& state);
 std::string skip_current(const std::string& rtype, Shell& shell, TivoloState& state);
-// Keys whose snooze ends strictly after `now`, in the map's order.
-std::vector<std::string> collect_snoozed_reminders(TivoloState& state, MonoTime now);
+// Keys whose snooze has not yet come by either clock, in the map's order.
+std::vector<std::string> collect_snoozed_reminders(TivoloState& state, Clock& clock);
 
 void handle_test_popup(Request& request);
 void handle_show_once_popup(Request& request);

@@ -16,10 +16,7 @@ void start_tivolo(Shell& shell, TivoloState& state) {
 
 std::uint64_t dnd_remaining_secs(TivoloState& state, Clock& clock) {
     auto until = state.dnd_until->lock();
-    MonoTime now = clock.monotonic_now();
-    if (!*until || **until <= now) return 0;
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(**until - now).count());
+    return *until ? whole_seconds_left(**until, clock) : 0;
 }
 
 void apply_schedule(bool enabled, const std::string& start, const std::string& end,

@@ -3,6 +3,7 @@
 // (tracking.json). Their JSON form lives in settings_format / tracking_format.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ struct SavedData {
     std::uint64_t idle_minutes = 0;
     bool fullscreen_pause = false;
     std::string language;
-    double sound_volume = 0.0;
+    // None when the file has no volume; 0 is a volume of its own (silent).
+    std::optional<double> sound_volume;
     bool schedule_enabled = false;
     std::string schedule_start;
     std::string schedule_end;

@@ -98,8 +98,12 @@ bool read_saved_field(SavedData& d, std::size_t index, const JsonValue& v, std::
             return read_bool(v, d.fullscreen_pause, error);
         case 12:
             return read_string(v, d.language, error);
-        case 13:
-            return read_f64(v, d.sound_volume, error);
+        case 13: {
+            double volume = 0.0;
+            if (!read_f64(v, volume, error)) return false;
+            d.sound_volume = volume;
+            return true;
+        }
         case 14:
             return read_bool(v, d.schedule_enabled, error);
         case 15:
@@ -181,7 +185,7 @@ std::string write_saved_data(const SavedData& d, JsonForm form) {
     w.key("language");
     w.string(d.language);
     w.key("sound_volume");
-    w.f64(d.sound_volume);
+    w.f64(d.sound_volume.value_or(0.0));  // an absent volume reads as 0.0
     w.key("schedule_enabled");
     w.boolean(d.schedule_enabled);
     w.key("schedule_start");

@@ -103,7 +103,10 @@ InitialSettings initial_settings(const std::optional<SavedData>& saved,
     out.fullscreen_pause = d.fullscreen_pause;
     // "nl", "en" and "es" are taken as they are; any other code keeps Dutch.
     out.language = language_code(language_of(d.language));
-    if (d.sound_volume > 0.0) out.sound_volume = d.sound_volume > 1.0 ? 1.0 : d.sound_volume;
+    // A stored 0 is a silent card, as set_sound_volume stores it; only a file
+    // without a volume, or with one no setter writes (below 0), keeps 0.5.
+    if (d.sound_volume && *d.sound_volume >= 0.0)
+        out.sound_volume = *d.sound_volume > 1.0 ? 1.0 : *d.sound_volume;
 
     out.schedule.enabled = d.schedule_enabled;
     if (!d.schedule_start.empty()) out.schedule.start = d.schedule_start;

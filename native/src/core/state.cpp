@@ -15,12 +15,12 @@ std::shared_ptr<TivoloState> make_state(InitialSettings start) {
     s->settings_path = make_cell(std::filesystem::path{});
     s->sound_enabled = make_flag(start.sound_enabled);
     s->dark_mode = make_flag(start.dark_mode);
-    s->dnd_until = make_cell(std::optional<MonoTime>{});
+    s->dnd_until = make_cell(std::optional<Deadline>{});
     s->popup_dismissed = make_flag(false);
     s->tracking = make_cell(TrackingData{});
     s->tracking_path = make_cell(std::filesystem::path{});
     s->snooze_duration = make_cell(start.snooze_duration);
-    s->snoozed_until = make_cell(std::map<std::string, MonoTime>{});
+    s->snoozed_until = make_cell(std::map<std::string, Deadline>{});
     s->snoozed_once = make_cell(std::vector<SnoozedOnce>{});
     s->idle_pause = make_flag(start.idle_pause);
     s->idle_minutes = make_cell(start.idle_minutes);
@@ -54,10 +54,16 @@ Guarded<std::optional<MonoTime>>& last_popup_hidden() {
     return value;
 }
 
+Guarded<std::optional<WallTime>>& last_popup_shown() {
+    static Guarded<std::optional<WallTime>> value;
+    return value;
+}
+
 void reset_process_tables() {
     next_due().set(std::nullopt);
     last_done_ms().set(std::nullopt);
     last_popup_hidden().set(std::nullopt);
+    last_popup_shown().set(std::nullopt);
 }
 
 }  // namespace wempo

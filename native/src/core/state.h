@@ -9,11 +9,12 @@
 //      No caller may hold a settings cell when it calls save_settings.
 //   2. The scheduler holds `reminders` while it publishes `next_due`.
 //   3. refresh_tray holds `tray_handles` while it takes `language`,
-//      `dnd_until`, `next_due` and `reminders` one after another.
+//      `dnd_until`, `schedule`, `next_due` and `reminders` one after another.
 //   4. show_popup_window holds `popup_lock` and takes `last_popup_hidden`;
 //      the scheduler's question before each card runs inside `popup_lock`
-//      too (`dnd_until`, `idle_minutes`, `reminders` → `next_due`,
-//      `snoozed_until`). Nothing waits for `popup_lock` holding a cell.
+//      too (`dnd_until`, `idle_minutes`, `schedule`, `reminders` →
+//      `next_due`, `snoozed_until`). Nothing waits for `popup_lock` holding
+//      a cell.
 // Everything else takes one lock at a time.
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,7 @@
 
 #include "core/cell.h"
 #include "core/clock.h"
+#include "core/deadline.h"
 #include "core/language.h"
 #include "core/records.h"
 
@@ -69,7 +71,7 @@ Schedule default_schedule();
 struct SnoozedOnce {
     std::string title;
     std::string subtitle;
-    MonoTime due;
+    Deadline due;
 };
 
 // The program's whole shared state. Tivolo is the program's earlier name, which
@@ -85,12 +87,12 @@ struct TivoloState {
     Cell<std::filesystem::path> settings_path;
     Flag sound_enabled;
     Flag dark_mode;
-    Cell<std::optional<MonoTime>> dnd_until;
+    Cell<std::optional<Deadline>> dnd_until;
     Flag popup_dismissed;
     Cell<TrackingData> tracking;
     Cell<std::filesystem::path> tracking_path;
     Cell<std::uint64_t> snooze_duration;
-    Cell<std::map<std::string, MonoTime>> snoozed_until;
+    Cell<std::map<std::string, Deadline>> snoozed_until;
     Cell<std::vector<SnoozedOnce>> snoozed_once;
     Flag idle_pause;
     Cell<std::uint64_t> idle_minutes;
@@ -138,6 +140,9 @@ Guarded<std::optional<DueTable>>& next_due();
 Guarded<std::optional<std::map<std::string, std::uint64_t>>>& last_done_ms();
 std::mutex& popup_lock();
 Guarded<std::optional<MonoTime>>& last_popup_hidden();
+// When the latest popup appeared, by the wall clock: the day its snooze or
+// close button counts on.
+Guarded<std::optional<WallTime>>& last_popup_shown();
 
 // Puts every process-wide table back to empty (tests only; the program never
 // needs it).

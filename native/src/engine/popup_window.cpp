@@ -79,6 +79,7 @@ void show_popup_window(Shell& shell, const std::string& popup_type, const std::s
     place(shell, position, window_size);
 
     popup_dismissed->store(false);
+    last_popup_shown().set(clock.unix_time_now());
     shell.show_window(kPopup);
     clock.sleep_for(Millis{30});
 

@@ -2,8 +2,8 @@
 // The reminder clock: one pass a second on the scheduler thread.
 //
 // The scheduler shares the program's state. It uses every cell but
-// settings_path, snooze_duration and schedule (the work hours reach it through
-// outside_active).
+// settings_path and snooze_duration: the work hours hold it when the settings
+// page reports so (outside_active) and when the stored rule says so itself.
 #include <memory>
 
 #include "core/shell.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/day_stats.h"
+#include "core/work_hours.h"
 #include "engine/popup_window.h"
 #include "engine/start_signal.h"
 
@@ -72,8 +73,8 @@ void ReminderScheduler::restart_countdowns(MonoTime at, bool publish) {
 }
 
 bool ReminderScheduler::do_not_disturb() {
-    std::optional<MonoTime> dnd = state_->dnd_until->get();
-    return dnd && clock_.monotonic_now() < *dnd;
+    std::optional<Deadline> dnd = state_->dnd_until->get();
+    return dnd && !has_come(*dnd, clock_);
 }
 
 bool ReminderScheduler::away() {
@@ -86,7 +87,7 @@ bool ReminderScheduler::paused() {
     if (state_->idle_pause->load() && away()) return true;
     if (state_->fullscreen_pause->load() && probes_.is_fullscreen_or_busy && probes_.is_fullscreen_or_busy())
         return true;
-    return state_->outside_active->load();
+    return held_by_work_hours(*state_, clock_.unix_time_now());
 }
 
 ReminderScheduler::Hold ReminderScheduler::held_before_card() {
@@ -130,6 +131,7 @@ PassOutcome ReminderScheduler::pass() {
     }
 
     const MonoTime pass_time = clock_.monotonic_now();
+    pass_wall_ = clock_.unix_time_now();
 
     bool requested = state_->restart_timers->exchange(false);
     if (requested || start_seen_) {
@@ -164,12 +166,12 @@ ReminderScheduler::Hold ReminderScheduler::walk(MonoTime pass_time) {
         if (!state_->active->load() || state_->restart_timers->load()) break;
         if (!reminder.enabled) continue;
 
-        std::optional<MonoTime> snooze_ran_out;
+        std::optional<Deadline> snooze_ran_out;
         {
             auto snoozed = state_->snoozed_until->lock();
             auto it = snoozed->find(key);
             if (it != snoozed->end()) {
-                if (pass_time < it->second) continue;
+                if (!has_come(it->second, pass_time, pass_wall_)) continue;
                 snooze_ran_out = it->second;
             }
         }
@@ -183,7 +185,7 @@ ReminderScheduler::Hold ReminderScheduler::walk(MonoTime pass_time) {
     return Hold::None;
 }
 
-void ReminderScheduler::drop_run_out_snooze(const std::string& key, MonoTime ran_out) {
+void ReminderScheduler::drop_run_out_snooze(const std::string& key, const Deadline& ran_out) {
     auto snoozed = state_->snoozed_until->lock();
     auto it = snoozed->find(key);
     if (it != snoozed->end() && it->second == ran_out) snoozed->erase(it);
@@ -191,7 +193,7 @@ void ReminderScheduler::drop_run_out_snooze(const std::string& key, MonoTime ran
 
 ReminderScheduler::Hold ReminderScheduler::fire(const std::string& key, const Reminder& reminder,
                                                 MonoTime pass_time,
-                                                const std::optional<MonoTime>& snooze_ran_out) {
+                                                const std::optional<Deadline>& snooze_ran_out) {
     last_shown_[key] = pass_time;
 
     std::string title;
@@ -211,9 +213,12 @@ ReminderScheduler::Hold ReminderScheduler::fire(const std::string& key, const Re
 
     Hold hold = Hold::None;
     bool asked = false;
+    // The card counts on the day it appeared, also when it ends past midnight.
+    WallTime shown_at = clock_.unix_time_now();
     show_popup_window(shell_, key, title, subtitle, read_scheduler_popup_look(*state_),
                       state_->popup_dismissed, state_->active, [&] {
                           asked = true;
+                          shown_at = clock_.unix_time_now();
                           hold = held_before_card();
                           if (hold == Hold::None && snooze_ran_out) drop_run_out_snooze(key, *snooze_ran_out);
                           return hold == Hold::None;
@@ -225,7 +230,7 @@ ReminderScheduler::Hold ReminderScheduler::fire(const std::string& key, const Re
     if (!asked && snooze_ran_out) drop_run_out_snooze(key, *snooze_ran_out);
 
     if (state_->active->load() && !state_->popup_dismissed->load())
-        record_stat(state_->tracking, "done", key, state_->tracking_path, clock_);
+        record_stat(state_->tracking, "done", key, state_->tracking_path, clock_, shown_at);
     return Hold::None;
 }
 
@@ -233,9 +238,11 @@ ReminderScheduler::Hold ReminderScheduler::show_snoozed_once() {
     std::vector<SnoozedOnce> taken;
     {
         auto list = state_->snoozed_once->lock();
-        MonoTime now = clock_.monotonic_now();
-        auto rest = std::stable_partition(list->begin(), list->end(),
-                                          [now](const SnoozedOnce& entry) { return entry.due <= now; });
+        const MonoTime steady = clock_.monotonic_now();
+        const WallTime wall = clock_.unix_time_now();
+        auto rest = std::stable_partition(list->begin(), list->end(), [&](const SnoozedOnce& entry) {
+            return has_come(entry.due, steady, wall);
+        });
         taken.assign(std::make_move_iterator(list->begin()), std::make_move_iterator(rest));
         list->erase(list->begin(), rest);
     }

@@ -91,8 +91,8 @@ private:
     // Shows one reminder's card unless a hold comes first. A snooze that ran
     // out for it is dropped as the card is shown; a held card keeps it.
     Hold fire(const std::string& key, const Reminder& reminder, MonoTime pass_time,
-              const std::optional<MonoTime>& snooze_ran_out);
-    void drop_run_out_snooze(const std::string& key, MonoTime ran_out);
+              const std::optional<Deadline>& snooze_ran_out);
+    void drop_run_out_snooze(const std::string& key, const Deadline& ran_out);
     Hold show_snoozed_once();
     static PassOutcome outcome_of(Hold hold);
 
@@ -110,6 +110,8 @@ private:
     bool card_in_pass_ = false;
     // When the pass last found nothing holding reminders back.
     MonoTime answered_at_{};
+    // The wall clock at the pass time, against which snoozes end.
+    WallTime pass_wall_{};
 };
 
 }  // namespace wempo

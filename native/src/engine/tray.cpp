@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/work_hours.h"
 #include "engine/tray_handles.h"
 
 namespace wempo {
@@ -45,11 +46,15 @@ std::string tooltip_text(Shell& shell, TivoloState& state) {
 
     {
         auto dnd = state.dnd_until->lock();
-        if (*dnd && shell.clock().monotonic_now() < **dnd)
+        if (*dnd && !has_come(**dnd, shell.clock()))
             return std::string("Wempo") + kDash + tray_text(language, "dnd_on");
     }
 
-    const std::uint64_t now_ms = unix_millis(shell.clock().unix_time_now());
+    // Outside the work hours no card comes, so none is promised.
+    const WallTime now = shell.clock().unix_time_now();
+    if (held_by_work_hours(state, now)) return "Wempo";
+
+    const std::uint64_t now_ms = unix_millis(now);
     const DueTable due =
         next_due().with([](const std::optional<DueTable>& t) { return t ? *t : DueTable{}; });
     if (due.empty()) return "Wempo";

@@ -2,8 +2,8 @@
 // Tray menu texts and tooltip.
 //
 // Lock order: `language` is taken and released before `tray_handles`; while
-// `tray_handles` is held, `language`, `dnd_until`, `next_due` and `reminders`
-// are each taken and released one after another, never two at once. No
+// `tray_handles` is held, `language`, `dnd_until`, `schedule`, `next_due` and
+// `reminders` are each taken and released one after another, never two at once. No
 // caller may hold any of these locks when it refreshes the tray.
 #include <string>
 

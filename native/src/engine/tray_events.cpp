@@ -70,16 +70,10 @@ void stop_reminders(Shell& shell, TivoloState& state) {
 void apply_dnd(Shell& shell, TivoloState& state, std::uint64_t minutes) {
     {
         auto until = state.dnd_until->lock();
-        if (minutes == 0) {
+        if (minutes == 0)
             *until = std::nullopt;
-        } else {
-            // A period longer than the clock can hold lasts as long as the clock goes.
-            const MonoTime now = shell.clock().monotonic_now();
-            using Minutes = std::chrono::duration<std::uint64_t, std::ratio<60>>;
-            const auto room = std::chrono::duration_cast<Minutes>(MonoTime::max() - now).count();
-            *until = minutes >= room ? MonoTime::max()
-                                     : now + std::chrono::duration_cast<MonoTime::duration>(Minutes(minutes));
-        }
+        else
+            *until = deadline_in_minutes(shell.clock(), minutes);
     }
     refresh_tray(shell, state);
 }

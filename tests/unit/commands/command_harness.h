@@ -38,10 +38,10 @@ struct StateSnapshot {
     std::uint64_t popup_duration, snooze_duration, idle_minutes;
     std::string popup_position, popup_size, language;
     std::filesystem::path settings_path, tracking_path;
-    std::optional<MonoTime> dnd_until;
+    std::optional<Deadline> dnd_until;
     TrackingData tracking;
-    std::map<std::string, MonoTime> snoozed_until;
-    std::vector<std::tuple<std::string, std::string, MonoTime>> snoozed_once;
+    std::map<std::string, Deadline> snoozed_until;
+    std::vector<std::tuple<std::string, std::string, Deadline>> snoozed_once;
     double sound_volume;
     Schedule schedule;
 

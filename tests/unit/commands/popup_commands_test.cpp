@@ -14,6 +14,7 @@
 #include "engine/popup_queue.h"
 #include "engine/popup_scripts.h"
 #include "engine/tray_events.h"
+#include "time_zone.h"
 
 namespace wempo::testing {
 namespace {
@@ -263,7 +264,6 @@ TEST(SnoozePopup, DismissesAndActsByPopupType) {
         h.call("set_today", {{"today", "2026-12-16"}});
         h.state->snooze_duration->set(c.snooze_minutes);
         h.state->popup_dismissed->store(false);
-        MonoTime now = h.shell.manual_clock.monotonic_now();
         Outcome out = h.call("snooze_popup", {{"rtype", c.rtype}, {"title", c.title}, {"subtitle", "S"}});
         std::string label = "'" + c.rtype.substr(0, 20) + "' " + std::to_string(c.snooze_minutes) +
                             " title " + std::to_string(c.title.size());
@@ -283,14 +283,14 @@ TEST(SnoozePopup, DismissesAndActsByPopupType) {
         auto until = h.state->snoozed_until->get();
         EXPECT_EQ(until.size(), c.snoozed_key ? 1u : 0u) << label;
         if (c.snoozed_key) {
-            EXPECT_EQ(until[c.rtype], now + c.length) << label;
+            EXPECT_EQ(until[c.rtype], h.shell.manual_clock.deadline_in(c.length)) << label;
         }
         auto once = h.state->snoozed_once->get();
         ASSERT_EQ(once.size(), c.snoozed_once ? 1u : 0u) << label;
         if (c.snoozed_once) {
             EXPECT_EQ(once[0].title, "T");
             EXPECT_EQ(once[0].subtitle, "S");
-            EXPECT_EQ(once[0].due, now + c.length) << label;
+            EXPECT_EQ(once[0].due, h.shell.manual_clock.deadline_in(c.length)) << label;
         }
         if (c.counted) {
             std::optional<std::string> file = read_file(h.tracking_file);
@@ -307,7 +307,30 @@ TEST(SnoozePopup, TwiceCountsTwiceAndTheLaterEndWins) {
     h.shell.manual_clock.advance(minutes(2));
     h.call("snooze_popup", {{"rtype", "ogen"}, {"title", ""}, {"subtitle", ""}});
     EXPECT_EQ(h.state->tracking->get().days.at("2026-12-16").snoozed.at("ogen"), 2u);
-    EXPECT_EQ(h.state->snoozed_until->get().at("ogen"), h.shell.manual_clock.monotonic_now() + minutes(5));
+    EXPECT_EQ(h.state->snoozed_until->get().at("ogen"), h.shell.manual_clock.deadline_in(minutes(5)));
+}
+
+// The snooze and close buttons count on the day the card appeared, whatever
+// day the page last reported and whatever the date when the button is pressed.
+TEST(SnoozeAndSkipPopup, CountOnTheDayTheCardWasShown) {
+    using namespace std::chrono;
+    TimeZone utc("UTC0");
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    for (const char* command : {"snooze_popup", "skip_popup"}) {
+        for (const auto& [shown, day] :
+             {std::pair{monday + hours{23} + minutes{59} + seconds{58}, "2026-06-01"},
+              std::pair{monday + days{1} + seconds{10}, "2026-06-02"}}) {
+            CommandHarness h;
+            h.call("set_today", {{"today", "2026-06-01"}});
+            last_popup_shown().set(shown);
+            h.shell.manual_clock.set_wall(shown + seconds{4});
+            h.call(command, {{"rtype", "ogen"}, {"title", ""}, {"subtitle", ""}});
+            const TrackingData t = h.state->tracking->get();
+            ASSERT_EQ(t.days.size(), 1u) << command << " " << day;
+            EXPECT_EQ(t.days.begin()->first, day) << command;
+            reset_process_tables();
+        }
+    }
 }
 
 TEST(SkipPopup, DismissesAndCountsOnlyReminderKeys) {
@@ -325,7 +348,7 @@ TEST(SkipPopup, DismissesAndCountsOnlyReminderKeys) {
         CommandHarness h;
         add_tea_remove_lopen(h);
         h.call("set_today", {{"today", "2026-12-16"}});
-        (*h.state->snoozed_until->lock())["water"] = h.shell.manual_clock.monotonic_now() + minutes(3);
+        (*h.state->snoozed_until->lock())["water"] = h.shell.manual_clock.deadline_in(minutes(3));
         h.state->popup_dismissed->store(false);
         const std::string label = c.rtype.substr(0, 20);
         Outcome out = h.call("skip_popup", {{"rtype", c.rtype}});

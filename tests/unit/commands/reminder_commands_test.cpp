@@ -26,7 +26,7 @@ const SavedCustomReminder* find_custom(const SavedData& d, const std::string& ke
 }
 
 void snooze(CommandHarness& h, const std::string& key) {
-    (*h.state->snoozed_until->lock())[key] = h.shell.manual_clock.monotonic_now() + std::chrono::minutes(5);
+    (*h.state->snoozed_until->lock())[key] = h.shell.manual_clock.deadline_in(std::chrono::minutes(5));
 }
 
 TEST(ToggleReminder, SetsTheFlagEndsTheSnoozeAndSaves) {

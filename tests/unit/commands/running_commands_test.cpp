@@ -79,6 +79,16 @@ TEST(DndRemaining, WholeSecondsLeftWithTheFractionDropped) {
     }
 }
 
+// A 10-hour sleep stands the steady clock still while the wall clock goes on:
+// the silence ends at the wall-clock time it promised.
+TEST(DndRemaining, NoneLeftAfterASleepPastItsEnd) {
+    CommandHarness h;
+    h.call("set_dnd", {{"minutes", 30u}});
+    h.shell.manual_clock.set_wall(h.shell.manual_clock.unix_time_now() + std::chrono::hours(10));
+    h.shell.manual_clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(h.call("get_dnd_remaining").value, json(0));
+}
+
 TEST(SetDnd, ReplacesTheEndAndZeroTurnsItOff) {
     CommandHarness h;
     h.call("set_dnd", {{"minutes", 30u}});

@@ -5,8 +5,10 @@
 #include <functional>
 
 #include "command_harness.h"
+#include "core/catalogue.h"
 #include "core/data_files.h"
 #include "core/settings_format.h"
+#include "core/startup.h"
 #include "device_node.h"
 #include "engine/tray.h"
 #include "engine/tray_handles.h"
@@ -40,7 +42,7 @@ std::vector<SetterCase> setter_cases() {
     auto f_duration = [](const SavedData& d) { return json(d.popup_duration); };
     auto f_position = [](const SavedData& d) { return json(d.popup_position); };
     auto f_size = [](const SavedData& d) { return json(d.popup_size); };
-    auto f_volume = [](const SavedData& d) { return json(d.sound_volume); };
+    auto f_volume = [](const SavedData& d) { return d.sound_volume ? json(*d.sound_volume) : json(nullptr); };
     auto f_snooze = [](const SavedData& d) { return json(d.snooze_duration); };
     auto f_idle = [](const SavedData& d) { return json(d.idle_minutes); };
     auto f_lang = [](const SavedData& d) { return json(d.language); };
@@ -91,6 +93,17 @@ TEST(SettingSetters, StoreTheRuledValueAndSaveIt) {
         std::optional<SavedData> d = load_settings(h.settings_file);
         ASSERT_TRUE(d.has_value()) << label;
         EXPECT_EQ(c.in_file(*d), c.expected) << label;
+    }
+}
+
+// The volume the page or a command sets is the volume the next start plays at,
+// silence included.
+TEST(SetSoundVolume, TheNextStartKeepsTheVolumeSetSilenceIncluded) {
+    for (double volume : {0.0, 0.25, 1.0}) {
+        CommandHarness h;
+        h.call("set_sound_volume", {{"volume", volume}});
+        InitialSettings next = initial_settings(load_settings(h.settings_file), builtin_catalogue());
+        EXPECT_EQ(next.sound_volume, volume);
     }
 }
 

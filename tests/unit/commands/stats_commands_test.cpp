@@ -69,6 +69,44 @@ TEST(SetToday, WritesOnlyWhenTheDayChangesOrDaysAreDropped) {
     }
 }
 
+// A flat battery sets the clock to 2000 at start; the network puts it right
+// later. Ten real days are on record, and cards are counted meanwhile.
+TEST(SetToday, AClockResetFarBackThenSetRightKeepsEveryRealDay) {
+    CommandHarness h;
+    TrackingData t;
+    t.today = "2026-06-10";
+    for (int d = 1; d <= 10; ++d) {
+        char key[16];
+        std::snprintf(key, sizeof key, "2026-06-%02d", d);
+        t.days[key].done["water"] = static_cast<std::uint32_t>(d);
+    }
+    h.state->tracking->set(t);
+    const std::set<std::string> real = [&] {
+        std::set<std::string> keys;
+        for (const auto& entry : t.days) keys.insert(entry.first);
+        return keys;
+    }();
+    auto kept = [&] {
+        std::set<std::string> keys;
+        for (const auto& entry : h.state->tracking->get().days) keys.insert(entry.first);
+        return keys;
+    };
+
+    h.call("set_today", {{"today", "2000-01-01"}});
+    h.state->tracking->with([](TrackingData& r) { r.days["2000-01-01"].done["ogen"] = 2; });
+    h.call("set_today", {{"today", "2000-01-01"}});
+    std::set<std::string> all = real;
+    all.insert("2000-01-01");
+    EXPECT_EQ(kept(), all) << "while the clock is behind, nothing goes";
+    EXPECT_EQ(h.state->tracking->get().days.at("2026-06-10").done.at("water"), 10u);
+
+    // Set right: 2000 is now the oldest day, and the first to go.
+    h.call("set_today", {{"today", "2026-06-10"}});
+    EXPECT_EQ(kept(), real);
+    for (const auto& [key, stats] : h.state->tracking->get().days)
+        EXPECT_EQ(stats, t.days.at(key)) << key << " keeps its counts";
+}
+
 TEST(SetToday, KeysThatAreNotDatesAndDaysAfterTodayGoFirst) {
     const std::string today = "2026-12-16";
     struct Case {

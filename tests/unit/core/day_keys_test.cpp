@@ -1,20 +1,20 @@
 #include "core/day_keys.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "time_zone.h"
+
 namespace wempo {
 namespace {
 
 // Which keys stay when days are cut to a limit: the same table holds for the
 // start-up cut (400) and for the page's report of its day (10).
-TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGo) {
+TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGoUnlessTheClockIsPlainlyBehind) {
     struct Case {
         const char* label;
         std::string today;
@@ -53,6 +53,33 @@ TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGo) {
          {"odd", "2099-01-01"},
          2,
          {"odd", "2099-01-01"}},
+        // A clock reset to a year long gone: the days after it are the real ones.
+        {"a clock set far back: every real day stays, and today on top of the limit",
+         "2000-01-01",
+         {"2026-06-01", "2026-06-02", "2026-06-03", "2000-01-01"},
+         3,
+         {"2026-06-01", "2026-06-02", "2026-06-03", "2000-01-01"}},
+        {"a clock set far back: odd keys, then days before today, then the oldest real days go",
+         "2000-01-02",
+         {"odd", "1999-12-31", "2000-01-01", "2000-01-02", "2026-06-01", "2026-06-02", "2026-06-03",
+          "2026-06-04"},
+         2,
+         {"2000-01-02", "2026-06-03", "2026-06-04"}},
+        {"one stray day after today is still the first date to go",
+         "2026-06-10",
+         {"2999-01-01", "2026-06-10"},
+         1,
+         {"2026-06-10"}},
+        {"days after today that are not more than half of the dates go first",
+         "2026-06-10",
+         {"2026-06-08", "2026-06-09", "2026-06-10", "2099-01-01", "2099-01-02", "2099-01-03"},
+         4,
+         {"2026-06-08", "2026-06-09", "2026-06-10", "2099-01-01"}},
+        {"days from tomorrow on, more than half: a time zone ahead, not a clock set back",
+         "2026-12-16",
+         {"2026-12-16", "2026-12-17", "2026-12-18", "2026-12-19"},
+         3,
+         {"2026-12-16", "2026-12-17", "2026-12-18"}},
     };
     for (const Case& c : cases) {
         TrackingData t;
@@ -61,29 +88,31 @@ TEST(KeepDaysUpTo, NotDatesThenDaysAfterTodayThenTheOldestGo) {
         std::set<std::string> kept;
         for (const auto& entry : t.days) kept.insert(entry.first);
         EXPECT_EQ(kept, c.kept) << c.label;
-        EXPECT_EQ(dropped, c.days.size() > c.limit) << c.label;
+        EXPECT_EQ(dropped, kept.size() < c.days.size()) << c.label;
     }
 }
 
-// Puts a time zone in force for one test, and the one before back after it.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone) {
-        if (const char* before = ::getenv("TZ")) before_ = before;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (before_)
-            ::setenv("TZ", before_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> before_;
-};
+TEST(CountingDay, TheReportedDayUnlessTheLocalDateIsALaterOne) {
+    TimeZone utc("UTC0");
+    using namespace std::chrono;
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    struct Case {
+        const char* what;
+        std::string reported;
+        WallTime shown_at;
+        std::string day;
+    };
+    const Case cases[] = {
+        {"the reported day", "2026-06-01", monday + hours{23} + minutes{59}, "2026-06-01"},
+        {"midnight before the page's next report", "2026-06-01", monday + days{1} + seconds{30},
+         "2026-06-02"},
+        {"a clock stepped back over midnight", "2026-06-02", monday + hours{23} + minutes{10}, "2026-06-02"},
+        {"a clock set right after a reset to 2000", "2000-01-01", monday + hours{9}, "2026-06-01"},
+        {"none reported yet", "", monday, ""},
+        {"a reported day that is not a date", "day-3", monday, "day-3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(counting_day(c.reported, c.shown_at), c.day) << c.what;
+}
 
 TEST(LocalDayKey, TheCalendarDayWhereTheUserIs) {
     // 2025-12-31 23:30 in UTC.

@@ -79,6 +79,12 @@ TEST(SettingsFormat, CompactFormHasNoWhitespaceOutsideStringsAndDiffersOnlyInWhi
     EXPECT_EQ(read_saved_data(compact), d);
 }
 
+TEST(SettingsFormat, AnAbsentVolumeIsWrittenAsItsEmptyValue) {
+    SavedData d;
+    d.popup_position = "top-right";
+    EXPECT_NE(write_saved_data(d, JsonForm::Compact).find("\"sound_volume\":0.0,"), std::string::npos);
+}
+
 TEST(SettingsFormat, EmptyContainersAreWrittenOnOneLine) {
     SavedData d;
     d.popup_position = "top-right";
@@ -129,6 +135,10 @@ TEST(SettingsFormat, AcceptedDocuments) {
         std::function<void(const SavedData&)> check;
     };
     const Case cases[] = {
+        {"volume absent: none, apart from a stored 0", with_required(""),
+         [](const SavedData& d) { EXPECT_FALSE(d.sound_volume.has_value()); }},
+        {"volume 0 is a volume", with_required(R"(,"sound_volume":0)"),
+         [](const SavedData& d) { EXPECT_EQ(d.sound_volume, std::optional<double>(0.0)); }},
         {"volume written as an integer", with_required(R"(,"sound_volume":1)"),
          [](const SavedData& d) { EXPECT_EQ(d.sound_volume, 1.0); }},
         {"volume with exponent", with_required(R"(,"sound_volume":35E-2)"),

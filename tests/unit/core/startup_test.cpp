@@ -75,7 +75,9 @@ TEST(InitialSettings, EveryStartUpRule) {
         {"language es", [](SavedData& d) { d.language = "es"; },
          [](InitialSettings& s) { s.language = "es"; }},
         {"language nl", [](SavedData& d) { d.language = "nl"; }, none},
-        {"volume 0", [](SavedData& d) { d.sound_volume = 0.0; }, none},
+        {"volume absent", [](SavedData& d) { d.sound_volume.reset(); }, none},
+        {"volume 0: silent, as it was set", [](SavedData& d) { d.sound_volume = 0.0; },
+         [](InitialSettings& s) { s.sound_volume = 0.0; }},
         {"volume negative", [](SavedData& d) { d.sound_volume = -0.3; }, none},
         {"volume 2.5 capped", [](SavedData& d) { d.sound_volume = 2.5; },
          [](InitialSettings& s) { s.sound_volume = 1.0; }},
@@ -426,40 +428,60 @@ TEST_F(StartupFiles, KeepsTheNewest400DaysInMemoryOnly) {
 
 // A clock that once ran ahead, or a copied file, leaves days dated after
 // today; at start they go before today does, and so do keys that are not
-// dates, whatever day the file itself names.
+// dates, whatever day the file itself names. When more than half of the days
+// lie far after today, the clock is the one that is wrong: they all stay.
 TEST_F(StartupFiles, DaysAfterTodayAndKeysThatAreNotDatesGoBeforeTodayAtStart) {
     const std::string today = local_day_key(clock.unix_time_now());
     ASSERT_TRUE(is_day_key(today));
-    for (const std::string& stored_today : {today, std::string("2099-12-31"), std::string("")}) {
-        SCOPED_TRACE("stored today: " + stored_today);
-        TrackingData t;
-        t.today = stored_today;
-        t.days[today].done["water"] = 7;
-        t.days["not a day"].done["water"] = 1;
-        using namespace std::chrono;
-        sys_days day = year{2099} / January / 1;
-        std::vector<std::string> future;
-        for (std::size_t i = 0; i < kStartupDayLimit; ++i, day += days{1}) {
-            const year_month_day ymd{day};
-            char key[16];
-            std::snprintf(key, sizeof key, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-            future.push_back(key);
-            t.days[key].skipped["water"] = 1;
-        }
-        fs::create_directories(paths().data_folder);
-        const std::string bytes = write_tracking_data(t, JsonForm::Pretty);
-        testing::write_bytes(paths().tracking, bytes);
+    using namespace std::chrono;
+    auto day_text = [](sys_days day) {
+        const year_month_day ymd{day};
+        char key[16];
+        std::snprintf(key, sizeof key, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+        return std::string(key);
+    };
+    struct Case {
+        const char* label;
+        std::size_t before_today;  // real days before today
+        std::size_t after_today;   // from 2099-01-01 on
+        bool behind;               // the days after today are the real ones
+    };
+    const Case cases[] = {
+        {"as many days after today as up to it: they go first", kStartupDayLimit / 2,
+         kStartupDayLimit / 2 + 1, false},
+        {"only days far after today: the clock is behind", 0, kStartupDayLimit, true},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& stored_today : {today, std::string("2099-12-31"), std::string("")}) {
+            SCOPED_TRACE(std::string(c.label) + ", stored today: " + stored_today);
+            TrackingData t;
+            t.today = stored_today;
+            t.days[today].done["water"] = 7;
+            t.days["not a day"].done["water"] = 1;
+            std::vector<std::string> past, future;
+            // Two days back in UTC lies before today in every zone.
+            const sys_days earlier = floor<days>(clock.unix_time_now()) - days{2};
+            for (std::size_t i = 0; i < c.before_today; ++i) past.push_back(day_text(earlier - days{i}));
+            sys_days ahead = year{2099} / January / 1;
+            for (std::size_t i = 0; i < c.after_today; ++i) future.push_back(day_text(ahead + days{i}));
+            for (const std::string& key : past) t.days[key].done["water"] = 1;
+            for (const std::string& key : future) t.days[key].skipped["water"] = 1;
+            fs::create_directories(paths().data_folder);
+            const std::string bytes = write_tracking_data(t, JsonForm::Pretty);
+            testing::write_bytes(paths().tracking, bytes);
 
-        const TrackingData loaded = load_initial_state(paths(), clock)->tracking->get();
-        EXPECT_EQ(loaded.days.size(), kStartupDayLimit);
-        ASSERT_EQ(loaded.days.count(today), 1u) << "today's counts are kept";
-        EXPECT_EQ(loaded.days.at(today).done.at("water"), 7u);
-        EXPECT_EQ(loaded.days.count("not a day"), 0u);
-        EXPECT_EQ(loaded.days.count(future.back()), 0u) << "the farthest day after today goes";
-        EXPECT_EQ(loaded.days.count(future.front()), 1u) << "the nearest one stays";
-        EXPECT_EQ(loaded.today, stored_today);
-        EXPECT_EQ(testing::read_bytes(paths().tracking), bytes) << "start-up writes nothing";
+            const TrackingData loaded = load_initial_state(paths(), clock)->tracking->get();
+            EXPECT_EQ(loaded.days.size(), c.behind ? kStartupDayLimit + 1 : kStartupDayLimit);
+            ASSERT_EQ(loaded.days.count(today), 1u) << "today's counts are kept";
+            EXPECT_EQ(loaded.days.at(today).done.at("water"), 7u);
+            EXPECT_EQ(loaded.days.count("not a day"), 0u);
+            EXPECT_EQ(loaded.days.count(future.back()), c.behind ? 1u : 0u) << "the farthest day after today";
+            EXPECT_EQ(loaded.days.count(future.front()), 1u) << "the nearest one stays";
+            for (const std::string& key : past) EXPECT_EQ(loaded.days.count(key), 1u) << key;
+            EXPECT_EQ(loaded.today, stored_today);
+            EXPECT_EQ(testing::read_bytes(paths().tracking), bytes) << "start-up writes nothing";
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/scheduler_pass.h"
 #include "engine/start_signal.h"
 #include "scheduler_test_fixture.h"
+#include "time_zone.h"
 
 namespace wempo {
 namespace {
@@ -65,11 +66,109 @@ TEST_F(Scheduler, AStartFiresNothingAtOnce) {
     }
 }
 
+// A sleep stands the steady clock still while the wall clock goes on (here
+// 10 hours). Do-not-disturb and snoozes end at the wall-clock time they
+// promised; the countdowns, on the steady clock, fire nothing at the wake.
+TEST_F(Scheduler, DoNotDisturbAndSnoozesEndAtTheirWallClockTimeAcrossASleep) {
+    using namespace std::chrono_literals;
+    add("a", make_reminder(3600));
+    add("b", make_reminder(3600));
+    auto s = make_scheduler();
+    start();
+    s.tick();
+    auto sleep = [&] { shell.manual_clock.set_wall(shell.manual_clock.unix_time_now() + 10h); };
+
+    state->dnd_until->set(shell.manual_clock.deadline_in(30min));
+    EXPECT_EQ(s.tick(), PassOutcome::DoNotDisturb);
+    sleep();
+    EXPECT_EQ(s.tick(), PassOutcome::Walked) << "silence ends at its wall-clock time";
+    EXPECT_TRUE(shell.prepared_types().empty()) << "no burst of cards after the wake";
+
+    state->snoozed_until->with([&](auto& m) { m["b"] = shell.manual_clock.deadline_in(15min); });
+    EXPECT_EQ(s.tick(), PassOutcome::Walked);
+    state->snoozed_once->set({SnoozedOnce{"Call", "mom", shell.manual_clock.deadline_in(15min)}});
+    EXPECT_TRUE(shell.prepared_types().empty());
+    sleep();
+    EXPECT_EQ(s.tick(), PassOutcome::Walked);
+    EXPECT_EQ(shell.prepared_types(), (std::vector<std::string>{"b", "once"}));
+    EXPECT_TRUE(state->snoozed_until->get().empty());
+    EXPECT_TRUE(state->snoozed_once->get().empty());
+}
+
+// The settings page reports the work hours every 30 s; a wake (the wall clock
+// jumps on, the steady one stood still) or a clock step that lands outside
+// them holds reminders from the first pass on, before the page says so.
+TEST_F(Scheduler, AWakeOrAClockStepOutsideTheWorkHoursShowsNoCard) {
+    using namespace std::chrono;
+    TimeZone utc("UTC0");
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    const std::pair<const char*, WallTime> landings[] = {
+        {"a wake at 01:34", monday + days{1} + hours{1} + minutes{34}},
+        {"a step to 22:30", monday + hours{22} + minutes{30}},
+    };
+    for (const auto& [what, landing] : landings) {
+        SCOPED_TRACE(what);
+        reset_process_tables();
+        shell.clear_stamps();
+        state->reminders->set({});
+        state->schedule->set(Schedule{"08:00", "22:00", std::vector<bool>(7, true), true});
+        shell.manual_clock.set_wall(monday + hours{21} + minutes{50});
+        add("a", make_reminder(60));
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(s.tick(), PassOutcome::Walked);
+        shell.manual_clock.set_wall(landing);
+        for (int i = 0; i < 120; ++i) EXPECT_EQ(s.tick(), PassOutcome::Paused);
+        EXPECT_TRUE(shell.prepared_types().empty());
+    }
+}
+
+// The settings page reports its day every 60 s, also while hidden. A card is
+// counted on the day it appeared: one shown just after midnight on the new
+// day before the page has said so, one shown just before it on the old day
+// although it ran its full time after midnight.
+TEST_F(Scheduler, ACardIsCountedOnTheDayItWasShown) {
+    using namespace std::chrono;
+    TimeZone utc("UTC0");
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    struct Case {
+        const char* what;
+        WallTime started;        // the card comes one minute later
+        std::uint64_t duration;  // seconds the card is up
+        const char* day;
+    };
+    const Case cases[] = {
+        {"shown at 00:00 Tuesday", monday + hours{23} + minutes{59}, 5, "2026-06-02"},
+        {"shown at 23:59 Monday, done after midnight", monday + hours{23} + minutes{58}, 90, "2026-06-01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_process_tables();
+        shell.clear_stamps();
+        state->reminders->set({});
+        state->tracking->set(TrackingData{"2026-06-01", {}});
+        state->popup_duration->set(c.duration);
+        shell.manual_clock.set_wall(c.started);
+        add("a", make_reminder(60));
+        auto s = make_scheduler();
+        start();
+        s.tick();
+        tick_until_popups(s, 1);
+        ASSERT_EQ(shell.prepared_types(), std::vector<std::string>{"a"});
+        const TrackingData t = state->tracking->get();
+        ASSERT_EQ(t.days.size(), 1u);
+        EXPECT_EQ(t.days.begin()->first, c.day);
+        EXPECT_EQ(t.days.begin()->second.done.at("a"), 1u);
+        EXPECT_EQ(t.today, "2026-06-01") << "the page's report is left to the page";
+    }
+}
+
 TEST_F(Scheduler, StartDuringDoNotDisturbPublishesNothingUntilItEnds) {
     add("a", make_reminder(60));
     auto s = make_scheduler();
     MonoTime dnd_end = now() + std::chrono::minutes(10);
-    state->dnd_until->set(dnd_end);
+    state->dnd_until->set(deadline_at(dnd_end));
     start();
     int passes = 0;
     while (now() + Millis{1000} < dnd_end) {
@@ -142,7 +241,7 @@ TEST_F(Scheduler, ASnoozeThatRunsOutFiresAtOnce) {
         start();
         s.tick();
         MonoTime t0 = now();
-        state->snoozed_until->set({{"a", t0 + std::chrono::seconds(c.snooze_secs)}});
+        state->snoozed_until->set({{"a", deadline_at(t0 + std::chrono::seconds(c.snooze_secs))}});
         tick_until_popups(s, 1, 4000);
         ASSERT_EQ(shell.prepared_types(), std::vector<std::string>{"a"});
         auto at = shell.times_of("prepare").at(0);
@@ -166,7 +265,7 @@ TEST_F(Scheduler, SnoozesEndExactlyAtTheirTimePoint) {
         s.tick();
         // The next pass sleeps its second first, then takes its time.
         MonoTime pass = now() + std::chrono::seconds(1);
-        state->snoozed_until->set({{"a", pass + past_the_pass}});
+        state->snoozed_until->set({{"a", deadline_at(pass + past_the_pass)}});
         s.tick();
         const bool ended = past_the_pass <= Millis{0};
         EXPECT_EQ(shell.prepared_types(), ended ? std::vector<std::string>{"a"} : std::vector<std::string>{});
@@ -181,7 +280,7 @@ TEST_F(Scheduler, SnoozesEndExactlyAtTheirTimePoint) {
         start();
         s.tick();
         MonoTime pass = now() + std::chrono::seconds(1);
-        state->snoozed_once->set({SnoozedOnce{"Call", "mom", pass + past_the_pass}});
+        state->snoozed_once->set({SnoozedOnce{"Call", "mom", deadline_at(pass + past_the_pass)}});
         s.tick();
         const bool due = past_the_pass <= Millis{0};
         EXPECT_EQ(shell.prepared_types(),
@@ -199,14 +298,14 @@ TEST_F(Scheduler, SnoozedOncePopupsWaitThroughPauses) {
         auto s = make_scheduler();
         start();
         s.tick();
-        state->snoozed_once->set({SnoozedOnce{"Call", "mom", now() + std::chrono::seconds(10)}});
+        state->snoozed_once->set({SnoozedOnce{"Call", "mom", deadline_at(now() + std::chrono::seconds(10))}});
         state->idle_pause->store(hold == Idle);
         state->idle_minutes->set(1);
         idle_seconds = hold == Idle ? 600 : 0;
         state->fullscreen_pause->store(hold == FullScreen);
         fullscreen = hold == FullScreen;
         state->outside_active->store(hold == Outside);
-        if (hold == DoNotDisturb) state->dnd_until->set(now() + std::chrono::seconds(61));
+        if (hold == DoNotDisturb) state->dnd_until->set(deadline_at(now() + std::chrono::seconds(61)));
         for (int i = 0; i < 60; ++i)
             EXPECT_EQ(s.tick(), hold == DoNotDisturb ? PassOutcome::DoNotDisturb : PassOutcome::Paused);
         EXPECT_TRUE(shell.stamps().empty());
@@ -259,7 +358,7 @@ TEST_F(Scheduler, AHoldThatComesDuringARoundStopsItsRemainingCards) {
             if (c.hold == Idle) idle_seconds = 300;
             if (c.hold == Outside) state->outside_active->store(true);
             if (c.hold == DoNotDisturb && !state->dnd_until->get())
-                state->dnd_until->set(now() + std::chrono::minutes(30));
+                state->dnd_until->set(deadline_at(now() + std::chrono::minutes(30)));
         });
         EXPECT_EQ(s.tick(), c.outcome);
         shell.manual_clock.set_on_sleep(nullptr);
@@ -340,7 +439,7 @@ TEST_F(Scheduler, AHoldThatBeginsInTheGapBeforeACardHoldsIt) {
             if (c.hold == Idle) idle_seconds = 300;
             if (c.hold == Outside) state->outside_active->store(true);
             if (c.hold == DoNotDisturb && !state->dnd_until->get())
-                state->dnd_until->set(now() + std::chrono::minutes(30));
+                state->dnd_until->set(deadline_at(now() + std::chrono::minutes(30)));
         });
         if (c.next_pass) {
             EXPECT_EQ(s.tick(), PassOutcome::Walked);  // a's card alone
@@ -385,7 +484,8 @@ TEST_F(Scheduler, ASnoozeThatRanOutDuringAHeldRoundFiresAfterTheHold) {
     auto s = make_scheduler();
     start();
     s.tick();
-    state->snoozed_until->with([&](auto& snoozed) { snoozed["b"] = now() + std::chrono::seconds(60); });
+    state->snoozed_until->with(
+        [&](auto& snoozed) { snoozed["b"] = deadline_at(now() + std::chrono::seconds(60)); });
     shell.manual_clock.set_on_sleep([&](MonoTime) {
         if (shell.times_of("show").size() == 1) fullscreen = true;
     });
@@ -408,9 +508,10 @@ TEST_F(Scheduler, SnoozedOncePopupsThatAHoldKeepsBackWait) {
     auto s = make_scheduler();
     start();
     s.tick();
-    state->snoozed_once->set({SnoozedOnce{"A", "a", now()}, SnoozedOnce{"B", "b", now()},
-                              SnoozedOnce{"C", "c", now()},
-                              SnoozedOnce{"D", "d", now() + std::chrono::hours(1)}});
+    state->snoozed_once->set({SnoozedOnce{"A", "a", deadline_at(now())},
+                              SnoozedOnce{"B", "b", deadline_at(now())},
+                              SnoozedOnce{"C", "c", deadline_at(now())},
+                              SnoozedOnce{"D", "d", deadline_at(now() + std::chrono::hours(1))}});
     shell.manual_clock.set_on_sleep([&](MonoTime) {
         if (shell.times_of("show").size() == 1) fullscreen = true;
     });
@@ -434,8 +535,9 @@ TEST_F(Scheduler, AStopDropsTheDueSnoozedOncePopups) {
     start();
     s.tick();
     MonoTime later = now() + std::chrono::hours(1);
-    state->snoozed_once->set({SnoozedOnce{"A", "a", now()}, SnoozedOnce{"B", "b", now()},
-                              SnoozedOnce{"C", "c", later}, SnoozedOnce{"D", "d", now()}});
+    state->snoozed_once->set(
+        {SnoozedOnce{"A", "a", deadline_at(now())}, SnoozedOnce{"B", "b", deadline_at(now())},
+         SnoozedOnce{"C", "c", deadline_at(later)}, SnoozedOnce{"D", "d", deadline_at(now())}});
     shell.manual_clock.set_on_sleep([&](MonoTime) {
         if (!shell.times_of("show").empty()) state->active->store(false);
     });
@@ -669,7 +771,7 @@ TEST_F(Scheduler, DoNotDisturbRestartsEveryCountdownOnEachPass) {
     start();
     s.tick();
     for (int i = 0; i < 50; ++i) s.tick();
-    state->dnd_until->set(now() + std::chrono::seconds(100));
+    state->dnd_until->set(deadline_at(now() + std::chrono::seconds(100)));
     MonoTime last_inside{};
     for (;;) {
         if (s.tick() != PassOutcome::DoNotDisturb) break;

@@ -69,6 +69,9 @@ protected:
 
     MonoTime now() { return shell.manual_clock.monotonic_now(); }
 
+    // The deadline at steady time `t`, with the wall clock as far ahead as `t` is.
+    Deadline deadline_at(MonoTime t) { return shell.manual_clock.deadline_in(t - now()); }
+
     // A fresh state with both pause switches on (away after 5 minutes),
     // nothing holding yet, and cards shown for `popup_seconds`.
     void fresh_state_with_pauses(int popup_seconds) {

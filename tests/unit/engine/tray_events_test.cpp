@@ -46,7 +46,6 @@ protected:
 };
 
 TEST_F(TrayEvents, DndIdsSetTheirMinutesAndTellThePages) {
-    const MonoTime now = shell.manual_clock.monotonic_now();
     const std::pair<std::string, std::uint64_t> cases[] = {
         {"dnd_30", 30},
         {"dnd_120", 120},
@@ -58,14 +57,14 @@ TEST_F(TrayEvents, DndIdsSetTheirMinutesAndTellThePages) {
         {"dnd_0", 0},
     };
     for (const auto& [id, minutes] : cases) {
-        state->dnd_until->set(now + 5min);  // any earlier period is replaced, never extended
+        state->dnd_until->set(shell.manual_clock.deadline_in(5min));  // replaced, never extended
         shell.clear_calls();
         handle_tray_menu_event(shell, id);
         const auto until = state->dnd_until->get();
         if (minutes == 0)
             EXPECT_FALSE(until.has_value()) << id;
         else
-            EXPECT_EQ(until, now + std::chrono::minutes(minutes)) << id;
+            EXPECT_EQ(until, shell.manual_clock.deadline_in(std::chrono::minutes(minutes))) << id;
         const auto events = shell.events_snapshot();
         ASSERT_EQ(events.size(), 1u) << id;
         EXPECT_EQ(events[0].first, "dnd-changed");
@@ -89,17 +88,17 @@ TEST_F(TrayEvents, SixtyMinutesWhileStoppedKeepsThePausedTooltip) {
 
 TEST_F(TrayEvents, ApplyDndBeyondTheClockLastsAsLongAsTheClock) {
     apply_dnd(shell, *state, std::numeric_limits<std::uint64_t>::max());
-    EXPECT_EQ(state->dnd_until->get(), MonoTime::max());
+    EXPECT_EQ(state->dnd_until->get(), (Deadline{MonoTime::max(), WallTime::max()}));
     apply_dnd(shell, *state, 30);
-    EXPECT_EQ(state->dnd_until->get(), shell.manual_clock.monotonic_now() + 30min);
+    EXPECT_EQ(state->dnd_until->get(), shell.manual_clock.deadline_in(30min));
     apply_dnd(shell, *state, 0);
     EXPECT_FALSE(state->dnd_until->get().has_value());
 }
 
 TEST_F(TrayEvents, ToggleTwiceStartsThenStops) {
     next_due().set(DueTable{{"water", {1, 2}}});
-    state->dnd_until->set(shell.manual_clock.monotonic_now() + 10min);
-    state->snoozed_until->with([&](auto& m) { m["ogen"] = shell.manual_clock.monotonic_now() + 1min; });
+    state->dnd_until->set(shell.manual_clock.deadline_in(10min));
+    state->snoozed_until->with([&](auto& m) { m["ogen"] = shell.manual_clock.deadline_in(1min); });
 
     handle_tray_menu_event(shell, "toggle");
     EXPECT_TRUE(state->active->load());

@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "engine/tray.h"
+#include "engine/tray_events.h"
+#include "time_zone.h"
 #include "tray_test_support.h"
 
 namespace wempo::testing {
@@ -53,34 +55,76 @@ TEST_F(TrayRefresh, MinuteArithmeticAndSoon) {
 
 TEST_F(TrayRefresh, TooltipFormsInTheirOrder) {
     handles = make_tray();
-    const MonoTime now = shell.manual_clock.monotonic_now();
     struct Case {
         const char* what;
         bool active;
-        std::optional<MonoTime> dnd_until;
+        std::optional<std::chrono::seconds> dnd_left;
         bool published;
         std::string language;
         std::string tooltip;
     };
     const Case cases[] = {
         {"stopped", false, std::nullopt, true, "en", "Wempo \u2014 paused"},
-        {"stopped beats dnd", false, now + 10min, true, "es", "Wempo \u2014 en pausa"},
-        {"dnd", true, now + 10min, true, "en", "Wempo \u2014 do not disturb"},
-        {"dnd ending this instant is off", true, now, true, "en", "Wempo \u2014 Next: Drink water in 5 min"},
-        {"past dnd is off", true, now - 1s, true, "en", "Wempo \u2014 Next: Drink water in 5 min"},
+        {"stopped beats dnd", false, 10min, true, "es", "Wempo \u2014 en pausa"},
+        {"dnd", true, 10min, true, "en", "Wempo \u2014 do not disturb"},
+        {"dnd ending this instant is off", true, 0s, true, "en", "Wempo \u2014 Next: Drink water in 5 min"},
+        {"past dnd is off", true, -1s, true, "en", "Wempo \u2014 Next: Drink water in 5 min"},
         {"no timers", true, std::nullopt, false, "en", "Wempo"},
         {"Dutch for en-GB", true, std::nullopt, true, "en-GB",
          "Wempo \u2014 Volgende: Water drinken over 5 min"},
         {"Dutch for EN", false, std::nullopt, true, "EN", "Wempo \u2014 gepauzeerd"},
-        {"Dutch for empty", true, now + 1min, true, "", "Wempo \u2014 niet storen"},
+        {"Dutch for empty", true, 1min, true, "", "Wempo \u2014 niet storen"},
         {"Spanish", true, std::nullopt, true, "es", "Wempo \u2014 Siguiente: Beber agua en 5 min"},
     };
     for (const auto& c : cases) {
         state->active->store(c.active);
-        state->dnd_until->set(c.dnd_until);
+        state->dnd_until->set(c.dnd_left ? std::optional(shell.manual_clock.deadline_in(*c.dnd_left))
+                                         : std::nullopt);
         state->language->set(c.language);
         next_due().set(std::nullopt);
         if (c.published) publish("water", 5 * 60000 + 30000);
+        EXPECT_EQ(tooltip_after_refresh(), c.tooltip) << c.what;
+    }
+}
+
+TEST_F(TrayRefresh, ADoNotDisturbThatASleepRanPastIsOff) {
+    handles = make_tray();
+    state->active->store(true);
+    state->language->set("en");
+    apply_dnd(shell, *state, 30);
+    EXPECT_EQ(text_of(handles.tray_icon), "Wempo \u2014 do not disturb");
+    shell.manual_clock.set_wall(shell.manual_clock.unix_time_now() + 10h);
+    publish("water", 5 * 60000 + 30000);
+    EXPECT_EQ(tooltip_after_refresh(), "Wempo \u2014 Next: Drink water in 5 min");
+}
+
+// Outside the work hours the countdowns restart at full length on every pass;
+// the tooltip promises none of them.
+TEST_F(TrayRefresh, OutsideTheWorkHoursNoCardIsPromised) {
+    using namespace std::chrono;
+    TimeZone utc("UTC0");
+    handles = make_tray();
+    state->active->store(true);
+    state->language->set("en");
+    state->schedule->set(Schedule{"08:00", "22:00", std::vector<bool>(7, true), true});
+    const WallTime monday = sys_days{year{2026} / June / 1};
+    struct Case {
+        const char* what;
+        WallTime at;
+        bool page_says_outside;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {"inside", monday + hours{12}, false, "Wempo \u2014 Next: 20-20-20 eyes in 19 min"},
+        {"evening, before the page's report", monday + hours{22} + minutes{1}, false, "Wempo"},
+        {"evening, reported", monday + hours{23}, true, "Wempo"},
+        {"inside, an outside report not yet taken back", monday + hours{8}, true, "Wempo"},
+    };
+    for (const Case& c : cases) {
+        shell.manual_clock.set_wall(c.at);
+        state->outside_active->store(c.page_says_outside);
+        next_due().set(std::nullopt);
+        publish("ogen", 19 * 60000 + 30000);
         EXPECT_EQ(tooltip_after_refresh(), c.tooltip) << c.what;
     }
 }

@@ -77,7 +77,7 @@ TEST(SimulatedWeek, DoneCountsMatchFullPopupsAndPopupsNeverCrowd) {
     ReminderScheduler scheduler(shell, state, probes);
 
     // The user's hand on the popup: snooze, skip or stop while it is up.
-    shell.manual_clock.set_on_sleep([&](MonoTime now) {
+    shell.manual_clock.set_on_sleep([&](MonoTime) {
         if (!shell.visible || shell.seen.back().cut || !chance(0.01)) return;
         Seen& current = shell.seen.back();
         int what = between(0, 3);
@@ -88,7 +88,7 @@ TEST(SimulatedWeek, DoneCountsMatchFullPopupsAndPopupsNeverCrowd) {
         }
         state->popup_dismissed->store(true);
         if (what == 0) {
-            MonoTime end = now + std::chrono::minutes(between(1, 15));
+            Deadline end = shell.manual_clock.deadline_in(std::chrono::minutes(between(1, 15)));
             if (current.type == "once")
                 state->snoozed_once->with([&](auto& l) { l.push_back({"Again", "later", end}); });
             else
@@ -133,7 +133,7 @@ TEST(SimulatedWeek, DoneCountsMatchFullPopupsAndPopupsNeverCrowd) {
                     break;
                 case 2:
                     dnd_end = now + std::chrono::minutes(between(5, 90));
-                    state->dnd_until->set(dnd_end);
+                    state->dnd_until->set(shell.manual_clock.deadline_in(dnd_end - now));
                     break;
                 case 3:
                     idle_end = now + std::chrono::minutes(between(5, 60));
@@ -144,7 +144,8 @@ TEST(SimulatedWeek, DoneCountsMatchFullPopupsAndPopupsNeverCrowd) {
                 case 5:
                 case 6:
                     state->snoozed_once->with([&](auto& l) {
-                        l.push_back({"Call", "back", now + std::chrono::minutes(between(1, 30))});
+                        l.push_back({"Call", "back",
+                                     shell.manual_clock.deadline_in(std::chrono::minutes(between(1, 30)))});
                     });
                     break;
             }

@@ -38,6 +38,11 @@ void ManualClock::advance(Millis duration) {
     wall_ += duration;
 }
 
+Deadline ManualClock::deadline_in(std::chrono::nanoseconds length) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return Deadline{mono_ + length, wall_ + std::chrono::duration_cast<WallTime::duration>(length)};
+}
+
 void ManualClock::set_wall(WallTime t) {
     std::lock_guard<std::mutex> g(mutex_);
     wall_ = t;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/clock.h"
+#include "core/deadline.h"
 
 namespace wempo {
 
@@ -17,6 +18,9 @@ public:
     void sleep_for(Millis duration) override;
 
     void advance(Millis duration);
+
+    // A deadline `length` from now on both clocks.
+    Deadline deadline_in(std::chrono::nanoseconds length);
     void set_wall(WallTime t);
 
     // Called after every sleep_for with the new monotonic time (without the
