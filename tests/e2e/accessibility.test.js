@@ -8,7 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { startWempo, spawnGroup, killGroup } = require('./lib/harness');
+const { startWempo, spawnGroup, killGroup, errorLines } = require('./lib/harness');
 const { invoke, readJson } = require('./lib/commands');
 const atspi = require('./lib/atspi');
 const { listenToEvents } = require('./lib/atspi_events');
@@ -20,9 +20,6 @@ async function libatspiFinds(app, names) {
   assert.equal(r.code, 0, r.stderr);
   return JSON.parse(r.stdout);
 }
-
-// Lines the remote-debugging port (which only the tests open) prints at start.
-const DEBUGGING_LINES = /^(DevTools listening on |Remote debugging server started successfully)/;
 
 test('a screen reader finds the windows, the start button, the sidebar and the switches by name, and works a switch',
      { timeout: 180000 }, async () => {
@@ -105,8 +102,7 @@ test('a screen reader finds the windows, the start button, the sidebar and the s
     await tray.click('Quit');
     const { code } = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r({ code: 'timeout' }), 15000))]);
     assert.equal(code, 0);
-    const lines = app.output.split('\n').filter((l) => l.trim() && !DEBUGGING_LINES.test(l));
-    assert.deepEqual(lines, [], 'nothing on the error stream');
+    assert.deepEqual(errorLines(app.output), [], 'nothing on the error stream');
   } finally {
     if (reader) reader.close();
     await app.stop();
