@@ -18,7 +18,10 @@
 #include "app/session_bus_choice.h"
 #include "app/startup_notices.h"
 #include "commands/dispatcher.h"
+#include "core/data_files.h"
+#include "core/error_line.h"
 #include "core/main_window.h"
+#include "core/save_retries.h"
 #include "core/startup.h"
 #include "engine/setup.h"
 #include "platform/platform.h"
@@ -127,6 +130,11 @@ int run_app(int argc, char** argv) {
     const DataPaths paths = resolve_data_folder(platform::roaming_app_data_folder());
     RealClock clock;
     std::shared_ptr<TivoloState> state = load_initial_state(paths, clock);
+    // A save that fails (a full or read-only disk) is written again once it can be.
+    if (!start_save_retries())
+        write_error_line(
+            "cannot start the thread that tries failed saves again; a save that fails is "
+            "tried again only with the next change and at the end");
 
     Registrations registrations = make_registrations(std::move(state));
 
@@ -143,6 +151,7 @@ int run_app(int argc, char** argv) {
     }
     const int code = shell->run_event_loop();
     shell->tear_down();
+    retry_failed_saves_at_the_end();
     end_process(code);
 }
 
