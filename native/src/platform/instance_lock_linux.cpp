@@ -106,6 +106,27 @@ PrivateFolder check_private_folder(const std::filesystem::path& given, bool crea
         return out;
     }
     if (create) {
+        // Nothing is made where this user could not keep it: the nearest
+        // folder above that is there, and every one above that, pass the
+        // checks first. A start as root with another user's HOME (sudo -E)
+        // would otherwise leave folders of root's in that user's cache folder,
+        // which the user's own starts then cannot use or write in.
+        fs::path there = folder.parent_path();
+        struct stat st {};
+        while (::stat(there.c_str(), &st) != 0 && errno == ENOENT && there != there.parent_path())
+            there = there.parent_path();
+        char* resolved_there = ::realpath(there.c_str(), nullptr);
+        if (resolved_there == nullptr) {
+            out.error = "cannot open the folder " + there.string() + " above " + folder.string() + ": " +
+                        errno_text(errno);
+            return out;
+        }
+        const fs::path existing(resolved_there);
+        ::free(resolved_there);
+        if (std::string error = check_folders_above(existing, folder); !error.empty()) {
+            out.error = std::move(error);
+            return out;
+        }
         std::error_code ignored;
         // The folders above are the user's usual ones (the cache folder);
         // only the last is the program's own. A failure shows below.
