@@ -69,6 +69,8 @@ Registrations make_registrations(std::shared_ptr<TivoloState> state) {
 
 int run_app(int argc, char** argv) {
 #ifndef _WIN32
+    // Before anything below sets a variable for this run only.
+    platform::keep_start_environment();
     // The old program after an update, watching the new copy it started.
     if (const auto watch = updater::read_watch_arguments(argc, argv))
         return updater::run_watcher(*watch, platform::start_detached);

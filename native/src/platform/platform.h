@@ -79,10 +79,21 @@ void end_at_once_on_signals();
 // where the system cannot tell.
 std::optional<bool> holds_files_open_in(const std::filesystem::path& folder);
 
+#ifndef _WIN32
+// Call first thing in main, before the program sets anything in its own
+// environment: the programs it starts later (a restart, the new version after
+// an update, itself again) then get the environment it was given, not the
+// variables it set for itself (the X11 GL integration turned off, a session
+// bus left out), which they would take for the user's.
+void keep_start_environment();
+// That environment, each entry "NAME=value"; the present one when none was kept.
+std::vector<std::string> start_environment();
+#endif
+
 // Starts `executable` with `arguments` as a program of its own, in a session
 // of its own, holding none of this process's files or sockets beyond the
-// standard three; it outlives this process. Empty on success, else the error
-// text.
+// standard three, in the environment this program started with; it outlives
+// this process. Empty on success, else the error text.
 std::string start_detached(const std::filesystem::path& executable,
                            const std::vector<std::string>& arguments);
 

@@ -17,6 +17,9 @@ extern char** environ;
 namespace wempo::platform {
 namespace {
 
+// Set once, before any thread but the main one runs; never destroyed.
+std::vector<std::string>* kept_environment = nullptr;
+
 // The held program finds its side of the gate at this descriptor, named by
 // this variable.
 constexpr int kGateFd = 3;
@@ -33,8 +36,8 @@ std::string spawn(const std::filesystem::path& executable, const std::vector<std
 
     std::vector<std::string> env_texts;
     const std::string prefix = std::string(kGateVariable) + "=";
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env_texts.emplace_back(*e);
+    for (std::string& e : start_environment())
+        if (e.compare(0, prefix.size(), prefix) != 0) env_texts.push_back(std::move(e));
     if (gate >= 0) env_texts.push_back(prefix + std::to_string(kGateFd));
     std::vector<char*> envp;
     for (auto& t : env_texts) envp.push_back(t.data());
@@ -61,6 +64,18 @@ std::string spawn(const std::filesystem::path& executable, const std::vector<std
 }
 
 }  // namespace
+
+void keep_start_environment() {
+    if (kept_environment != nullptr) return;
+    kept_environment = new std::vector<std::string>(start_environment());
+}
+
+std::vector<std::string> start_environment() {
+    if (kept_environment != nullptr) return *kept_environment;
+    std::vector<std::string> now;
+    for (char** e = environ; *e; ++e) now.emplace_back(*e);
+    return now;
+}
 
 std::string start_detached(const std::filesystem::path& executable,
                            const std::vector<std::string>& arguments) {

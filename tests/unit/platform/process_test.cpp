@@ -56,6 +56,28 @@ TEST(StartDetached, PassesArgumentsAndNoOpenFileBeyondTheStandardThree) {
     EXPECT_EQ(wait_for(out), "0 1 2 \nleader\n[--autostart]\n[two words]\n[]\n[José \"q\"]\n");
 }
 
+// What the program sets in its own environment for itself (the X11 GL
+// integration turned off, a session bus left out) is not the user's: a
+// program it starts gets what it was started with.
+TEST(StartDetached, GivesTheEnvironmentThisProgramStartedWith) {
+    TempFolder dir;
+    setenv("WEMPO_TEST_GIVEN", "given", 1);
+    setenv("WEMPO_TEST_CHANGED", "given", 1);
+    unsetenv("WEMPO_TEST_SET_HERE");
+    keep_start_environment();
+    setenv("WEMPO_TEST_CHANGED", "set here", 1);
+    setenv("WEMPO_TEST_SET_HERE", "set here", 1);
+    unsetenv("WEMPO_TEST_GIVEN");
+    const fs::path out = dir.path() / "out";
+    const std::string script =
+        "printf '%s|%s|%s' \"${WEMPO_TEST_GIVEN-unset}\" \"${WEMPO_TEST_CHANGED-unset}\" "
+        "\"${WEMPO_TEST_SET_HERE-unset}\" > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"";
+    ASSERT_EQ(start_detached("/bin/sh", {"-c", script, "report", out.string()}), "");
+    EXPECT_EQ(wait_for(out), "given|given|unset");
+    unsetenv("WEMPO_TEST_CHANGED");
+    unsetenv("WEMPO_TEST_SET_HERE");
+}
+
 TEST(StartDetached, SaysWhenTheProgramCannotStart) {
     TempFolder dir;
     const std::string error = start_detached(dir.path() / "missing", {});
