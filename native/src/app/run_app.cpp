@@ -29,6 +29,7 @@
 #include "shell/qt/asset_scheme.h"
 #include "shell/qt/asset_source.h"
 #include "shell/qt/qt_shell.h"
+#include "shell/qt/session_manager.h"
 #include "shell/qt/single_instance.h"
 #include "updater/relaunch_watch.h"
 #include "updater/start_watch.h"
@@ -127,6 +128,10 @@ int run_app(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     watch_display_connection();
+    // Its sign-in entry starts Wempo; a copy the session manager restored
+    // from a session saved before ends at once, showing nothing.
+    if (restored_by_session_manager()) end_process(0);
+    ask_not_to_be_restarted();
 
     // Cells, data folder, both files, the reminder table.
     const DataPaths paths = resolve_data_folder(platform::roaming_app_data_folder());
