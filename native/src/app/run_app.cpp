@@ -10,6 +10,8 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+
+#include "platform/end_signal_watch.h"
 #endif
 
 #include "app/context_thread.h"
@@ -158,6 +160,9 @@ int run_app(int argc, char** argv) {
     }
     const int code = shell->run_event_loop();
     shell->tear_down();
+#ifndef _WIN32
+    platform::ending_goes_on("saving its files");
+#endif
     retry_failed_saves_at_the_end();
     end_process(code);
 }

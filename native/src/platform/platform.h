@@ -79,6 +79,20 @@ void end_at_once_on_signals();
 // where the system cannot tell.
 std::optional<bool> holds_files_open_in(const std::filesystem::path& folder);
 
+// A file this process has open: where, and how large and how recent it is,
+// so that a writer still at work shows as a change.
+struct OpenFile {
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+    std::int64_t modified_ns = 0;
+
+    bool operator==(const OpenFile&) const = default;
+};
+
+// The files this process has open anywhere inside `folder`, in the order of
+// their descriptors; none where the system cannot tell.
+std::optional<std::vector<OpenFile>> files_open_in(const std::filesystem::path& folder);
+
 #ifndef _WIN32
 // Call first thing in main, before the program sets anything in its own
 // environment: the programs it starts later (a restart, the new version after

@@ -28,6 +28,8 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+
+#include "platform/end_signal_watch.h"
 #endif
 
 #include "core/error_line.h"
@@ -81,23 +83,52 @@ private:
     std::atomic<bool> settled_{false};
 };
 
+// Tells the end signals' watch that the ending moves on.
+void going_on(const char* doing) {
+#ifndef _WIN32
+    platform::ending_goes_on(doing);
+#else
+    (void)doing;
+#endif
+}
+
 // Once the profile is gone the engine closes its storage databases on its own
 // threads, writing out what the pages stored last (local storage is otherwise
 // written only seconds to a minute after a change). The process must not end
-// before that; where the system cannot tell, it gets a short fixed time.
+// before that. It waits as long as the engine moves on (a file written, one
+// opened or closed), which a slow disk or a busy machine can make seconds, up
+// to a bound within the end signals' watch's; where the system cannot tell,
+// it gets a short fixed time.
 void wait_for_storage_closed(const std::filesystem::path& folder) {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kStill = 2500ms;
+    constexpr auto kLongest = 8s;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point moved = start;
+    std::optional<std::vector<platform::OpenFile>> seen;
     for (;;) {
-        const std::optional<bool> open = platform::holds_files_open_in(folder);
+        std::optional<std::vector<platform::OpenFile>> open = platform::files_open_in(folder);
         if (!open) {
             std::this_thread::sleep_for(250ms);
             return;
         }
-        if (!*open) return;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            std::fprintf(stderr,
-                         "the web engine's storage was still open 3 s after its profile was deleted\n");
+        if (open->empty()) return;
+        const Clock::time_point now = Clock::now();
+        if (open != seen) {
+            seen = std::move(open);
+            moved = now;
+            going_on("writing the pages' storage");
+        }
+        const bool still = now - moved >= kStill;
+        if (still || now - start >= kLongest) {
+            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            std::fprintf(
+                stderr,
+                "the web engine's storage was still open %lld.%lld s after its profile was deleted, %s: "
+                "what the pages stored last may be lost\n",
+                static_cast<long long>(after / 1000), static_cast<long long>(after % 1000 / 100),
+                still ? "with nothing written for 2.5 s" : "still being written");
             return;
         }
         std::this_thread::sleep_for(5ms);
@@ -315,6 +346,7 @@ int QtShell::run_event_loop() {
 }
 
 void QtShell::tear_down() {
+    going_on("closing its windows");
     // Set before the first window goes: a worker's find_window and any call it
     // queued find no window from now on, and the map is not emptied under them.
     torn_down_.store(true);
@@ -335,6 +367,7 @@ void QtShell::tear_down() {
     // copy that no longer answers, rather than run beside this one while it
     // still writes its storage. Gone once this copy has ended, the socket
     // leaves nothing for the next start to clear away.
+    going_on("closing its socket");
     if (single_instance_) single_instance_->close();
     start_pending_relaunch();
 }
