@@ -2,6 +2,7 @@
 // Operating-system calls, one implementation file per OS and concern
 // (*_linux.cpp, *_windows.cpp). Every failing call gives the answer that holds
 // nothing back: no folder, 0 seconds idle, not full screen.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -102,6 +103,21 @@ std::optional<std::vector<OpenFile>> files_open_in(const std::filesystem::path& 
 void keep_start_environment();
 // That environment, each entry "NAME=value"; the present one when none was kept.
 std::vector<std::string> start_environment();
+
+// Replaces this process's program with a fresh start of `executable` with
+// `arguments`: the same process (its parent, session and process id stay, as
+// a desktop's session tracks it), in the environment the program started
+// with, holding none of its open files beyond the standard three, no signal
+// blocked and none ignored that was not ignored at its start (as far as
+// keep_start_environment saw). Returns only when that fails, with the error.
+std::string replace_program(const std::filesystem::path& executable,
+                            const std::vector<std::string>& arguments);
+
+// Runs `executable` with `arguments` as start_detached does and waits for it
+// to end, at most `within`: its exit code, or none when it did not end in
+// time (it is then killed) or could not be started.
+std::optional<int> run_and_wait(const std::filesystem::path& executable,
+                                const std::vector<std::string>& arguments, std::chrono::milliseconds within);
 #endif
 
 // Starts `executable` with `arguments` as a program of its own, in a session
