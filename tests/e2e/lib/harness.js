@@ -374,8 +374,8 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       return r.stdout.split('\n').map((s) => Number(s.trim())).filter((n) => n > 0);
     };
 
-    app.runSecond = (secondArgs = [], { timeout = 20000 } = {}) => new Promise((resolve) => {
-      const child = spawnGroup(exe, secondArgs, { env: app.env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
+    app.runSecond = (secondArgs = [], { timeout = 20000, env: secondEnv = app.env } = {}) => new Promise((resolve) => {
+      const child = spawnGroup(exe, secondArgs, { env: secondEnv, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
       let output = '';
       child.stdout.on('data', (d) => { output += d; });
       child.stderr.on('data', (d) => { output += d; });

@@ -174,6 +174,8 @@ std::string QtShell::build(bool& handed_over) {
     // then run beside it, each overwriting the other's settings.
     if (!claim_error.empty()) return claim_error;
     if (handed_over) return {};
+    socket_file_ = QFile::encodeName(single_instance_->socket_path()).toStdString();
+    listening_.store(true);
     // Asked by the system to end (logout, `kill`), the running copy ends as
     // its tray's Quit ends it: cleanly, with exit code 0.
     if (const std::string error = end_on_signals(this, [this] { exit_app(0); }); !error.empty())
@@ -370,6 +372,33 @@ void QtShell::tear_down() {
     going_on("closing its socket");
     if (single_instance_) single_instance_->close();
     start_pending_relaunch();
+}
+
+StartChoice QtShell::start_choice_now() const {
+    StartChoice now;
+    const auto& state = registrations_.state;
+    now.reminders_running = state && state->active->load();
+    // The map is not changed after the build; the window's flag is atomic.
+    const auto main = windows_.find("main");
+    now.window_shown = main != windows_.end() && main->second->shown();
+    return now;
+}
+
+void QtShell::end_to_start_again() {
+    if (start_again_ || torn_down_.load()) return;
+    // A card on screen is not cut short: tried again once it has gone.
+    if (WebWindow* popup = window("popup"); popup && popup->isVisible()) {
+        QTimer::singleShot(std::chrono::seconds(1), this, [this] { end_to_start_again(); });
+        return;
+    }
+    start_again_ = start_choice_now();
+    QCoreApplication::exit(0);
+}
+
+void QtShell::let_go_of_socket() const {
+#ifndef _WIN32
+    if (listening_.load()) ::unlink(socket_file_.c_str());
+#endif
 }
 
 WebWindow* QtShell::window(const std::string& label) const {
