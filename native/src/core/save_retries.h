@@ -8,19 +8,8 @@
 
 namespace wempo {
 
-class SaveRetryWaits {
-public:
-    static constexpr std::chrono::seconds kFirst{1};
-    static constexpr std::chrono::seconds kLongest{10};
-
-    // The wait before the next try.
-    std::chrono::seconds next();
-    // Every file is saved: the next failure starts at kFirst again.
-    void reset() { next_ = kFirst; }
-
-private:
-    std::chrono::seconds next_ = kFirst;
-};
+// The longest wait between two tries.
+constexpr std::chrono::seconds kLongestSaveRetryWait{10};
 
 // Starts the thread, once; it runs until the process ends. False when no
 // thread can be had (failed saves are then tried again at the next save of

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/data_files.h"
-#include "core/save_retries.h"
 #include "core/write_file_durably.h"
 #include "temp_folder.h"
 
@@ -97,15 +96,6 @@ TEST_F(FailedSaves, TheEndTriesOnceMoreAndNamesWhatStaysUnsaved) {
     fs::remove(blocker());
     EXPECT_EQ(captured_stderr([] { retry_failed_saves_at_the_end(); }), saved_line());
     EXPECT_EQ(testing::read_bytes(target()), "changed");
-}
-
-TEST(SaveRetryWaits, OneSecondThenTwiceAsLongUpToTenAndOneAgainAfterASave) {
-    SaveRetryWaits waits;
-    std::vector<long> seen;
-    for (int i = 0; i < 6; ++i) seen.push_back(static_cast<long>(waits.next().count()));
-    EXPECT_EQ(seen, (std::vector<long>{1, 2, 4, 8, 10, 10}));
-    waits.reset();
-    EXPECT_EQ(waits.next().count(), 1);
 }
 
 // The twin is made first and the file replaced by it; a write that fails
