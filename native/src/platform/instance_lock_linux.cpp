@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -47,6 +48,16 @@ std::string check_folders_above(const fs::path& above, const fs::path& folder) {
                    mode_text(st.st_mode) + ": other users may change it";
         if (at == at.parent_path()) return {};
     }
+}
+
+// `at` as the system resolves it (a link among its folders followed, once);
+// none when it cannot, errno then says why.
+std::optional<fs::path> resolved(const fs::path& at) {
+    char* real = ::realpath(at.c_str(), nullptr);
+    if (real == nullptr) return std::nullopt;
+    fs::path out(real);
+    ::free(real);
+    return out;
 }
 
 }  // namespace
@@ -115,15 +126,13 @@ PrivateFolder check_private_folder(const std::filesystem::path& given, bool crea
         struct stat st {};
         while (::stat(there.c_str(), &st) != 0 && errno == ENOENT && there != there.parent_path())
             there = there.parent_path();
-        char* resolved_there = ::realpath(there.c_str(), nullptr);
-        if (resolved_there == nullptr) {
+        const std::optional<fs::path> existing = resolved(there);
+        if (!existing) {
             out.error = "cannot open the folder " + there.string() + " above " + folder.string() + ": " +
                         errno_text(errno);
             return out;
         }
-        const fs::path existing(resolved_there);
-        ::free(resolved_there);
-        if (std::string error = check_folders_above(existing, folder); !error.empty()) {
+        if (std::string error = check_folders_above(*existing, folder); !error.empty()) {
             out.error = std::move(error);
             return out;
         }
@@ -138,18 +147,16 @@ PrivateFolder check_private_folder(const std::filesystem::path& given, bool crea
     }
     // The folders above as the system resolves them: a link among them is
     // followed here, once, and the folder is used by the path it led to.
-    char* resolved = ::realpath(folder.parent_path().c_str(), nullptr);
-    if (resolved == nullptr) {
+    const std::optional<fs::path> above = resolved(folder.parent_path());
+    if (!above) {
         out.error = "cannot open the folder " + folder.string() + ": " + errno_text(errno);
         return out;
     }
-    const fs::path above(resolved);
-    ::free(resolved);
-    if (std::string error = check_folders_above(above, folder); !error.empty()) {
+    if (std::string error = check_folders_above(*above, folder); !error.empty()) {
         out.error = std::move(error);
         return out;
     }
-    const fs::path place = above / folder.filename();
+    const fs::path place = *above / folder.filename();
     // Opened without following a link, so the folder checked is the folder
     // used: a link could be turned elsewhere after the check.
     const int fd = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
