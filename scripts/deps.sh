@@ -17,6 +17,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine64 xvfb xauth xdotool x11-utils dbus dbus-bin chromium minisign openssl util-linux
+  # a session manager (XSMP) of the tests' own
+  libsm-dev libice-dev
   # the window managers the windows are tried under: openbox, and KDE's, Xfce's and GNOME's on X11;
   # KDE's Wayland compositor
   openbox kwin-x11 xfwm4 mutter kwin-wayland

@@ -2,13 +2,16 @@
 // The two data files in the real program: a file linked in from elsewhere stays
 // a link (also one an editor started with a byte-order mark), a save too large
 // to read back leaves the old file for the next start, a save keeps a file's
-// mode, and days dated after today do not push today's counts out, neither at
-// start nor when the page reports its day.
+// mode, days dated after today do not push today's counts out, neither at
+// start nor when the page reports its day, and a data disk that fails for a
+// while loses no change.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const { execFile } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
-const { startWempo, waitFor } = require('./lib/harness');
+const { startWempo, waitFor, executable, spawnGroup, killGroup } = require('./lib/harness');
 const { USUAL_FIELDS, settingsFile } = require('./lib/settings_file');
 const { invoke, readJson } = require('./lib/commands');
 
@@ -224,3 +227,121 @@ test('a private settings.json stays private after a change made in the page, and
     await app.stop();
   }
 });
+
+// The data folder on a small disk of its own (a tmpfs in a mount namespace of the test's own,
+// kept by a process that only waits there) that runs out of room, is made read-only or runs out
+// of inodes while two settings change, and then comes back: the changes reach settings.json
+// without a restart, the error stream says once that saving failed and once that it works again,
+// and no temporary file is left. A failure that lasts until SIGTERM is saved at the end.
+const DISK_FAULTS = [
+  {
+    name: 'full',
+    mount: 'size=256k',
+    async fail(disk) {
+      const filler = disk.inside('filler');
+      const chunk = Buffer.alloc(64 * 1024, 1);
+      const fd = fs.openSync(filler, 'w');
+      try {
+        for (;;) fs.writeSync(fd, chunk);
+      } catch (e) {
+        if (e.code !== 'ENOSPC') throw e;
+      } finally {
+        fs.closeSync(fd);
+      }
+    },
+    recover: (disk) => fs.rmSync(disk.inside('filler')),
+  },
+  {
+    name: 'read-only',
+    mount: 'size=1m',
+    fail: (disk) => disk.remount('ro'),
+    recover: (disk) => disk.remount('rw'),
+  },
+  {
+    name: 'out of inodes',
+    mount: 'size=1m,nr_inodes=32',
+    fail(disk) {
+      fs.mkdirSync(disk.inside('many'));
+      try {
+        for (let i = 0; ; i++) fs.writeFileSync(disk.inside(`many/${i}`), '');
+      } catch (e) {
+        if (e.code !== 'ENOSPC') throw e;
+      }
+    },
+    recover: (disk) => fs.rmSync(disk.inside('many'), { recursive: true }),
+  },
+];
+
+// A tmpfs on `folder`, seen only by the programs started with disk.enter.
+async function startSmallDisk(folder, options) {
+  const holder = spawnGroup('/usr/bin/unshare',
+    ['-m', '--propagation', 'private', '/bin/sh', '-c',
+     'mount -t tmpfs -o "$1" wempo-data "$2" && echo mounted && exec sleep 3600', 'disk', options, folder],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve, reject) => {
+    holder.stdout.on('data', (d) => { if (String(d).includes('mounted')) resolve(); });
+    holder.once('exit', (code) => reject(new Error(`the small disk was not mounted (${code})`)));
+  });
+  const inNamespace = (args) => new Promise((resolve, reject) => {
+    execFile('/usr/bin/nsenter', ['-t', String(holder.pid), '-m', '--', ...args], (err, _out, stderr) => {
+      if (err) reject(new Error(`${args.join(' ')}: ${stderr}`)); else resolve();
+    });
+  });
+  return {
+    // A path inside the folder, reached through the namespace's own root.
+    inside: (name = '') => path.join(`/proc/${holder.pid}/root`, folder, name),
+    enter: ['/usr/bin/nsenter', '-t', String(holder.pid), '-m', '--'],
+    remount: (mode) => inNamespace(['mount', '-o', `remount,${mode}`, folder]),
+    stop: () => killGroup(holder, 500),
+  };
+}
+
+for (const fault of DISK_FAULTS) {
+  test(`a data disk ${fault.name} while two settings change: they are saved once it is back, and at the end`,
+       { timeout: 180000 }, async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'wempo-e2e-'));
+    const dataDir = path.join(home, '.config', 'Wempo');
+    fs.mkdirSync(dataDir, { recursive: true });
+    let disk = null;
+    let app = null;
+    try {
+      disk = await startSmallDisk(dataDir, fault.mount);
+      const [enter, ...entered] = disk.enter;
+      app = await startWempo({ home, exe: enter, args: [...entered, executable()] });
+      const settings = disk.inside('settings.json');
+      const shown = `/${path.relative('/', path.join(dataDir, 'settings.json'))}`;
+      // The page's first save (its language) writes the file.
+      await waitFor(() => readJson(settings) !== null, { what: 'the first settings.json on the small disk' });
+
+      await fault.fail(disk);
+      assert.deepEqual(await invoke(app, 'set_popup_duration', { secs: 9 }), { ok: true, value: null });
+      assert.deepEqual(await invoke(app, 'set_dark_mode', { enabled: true }), { ok: true, value: null });
+      await waitFor(() => app.output.includes(`could not save ${shown}`), { what: 'the failed save on the error stream' });
+      assert.equal((readJson(settings) || {}).popup_duration, 5, 'the old file stays while the disk fails');
+      assert.deepEqual(fs.readdirSync(disk.inside()).filter((n) => n.endsWith('.tmp')), [], 'no twin is left');
+
+      await fault.recover(disk);
+      await waitFor(() => {
+        const saved = readJson(settings) || {};
+        return saved.popup_duration === 9 && saved.dark_mode === true;
+      }, { timeout: 30000, what: 'both changes in settings.json once the disk is back' });
+      await waitFor(() => app.output.includes(`saved ${shown} again`), { what: 'the line that saving works again' });
+      assert.equal(countOf(app.output, `could not save ${shown}`), 1, app.output.slice(-3000));
+      assert.equal(countOf(app.output, `saved ${shown} again`), 1, app.output.slice(-3000));
+
+      // Failing until the end: SIGTERM tries once more.
+      await fault.fail(disk);
+      assert.deepEqual(await invoke(app, 'set_popup_duration', { secs: 11 }), { ok: true, value: null });
+      await waitFor(() => countOf(app.output, `could not save ${shown}`) === 2, { what: 'the second failure' });
+      await fault.recover(disk);
+      process.kill(app.proc.pid, 'SIGTERM');
+      assert.deepEqual(await app.exited, { code: 0, signal: null }, app.output.slice(-3000));
+      assert.equal((readJson(settings) || {}).popup_duration, 11, app.output.slice(-3000));
+      assert.deepEqual(fs.readdirSync(disk.inside()).filter((n) => n.endsWith('.tmp')), [], 'no twin is left');
+    } finally {
+      if (app) await app.stop();
+      if (disk) await disk.stop();
+      fs.rmSync(home, { recursive: true, force: true });
+    }
+  });
+}

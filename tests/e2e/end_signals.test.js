@@ -1,10 +1,12 @@
 'use strict';
 // Asked by the system to end (logout, `systemctl --user stop`, `kill`), the
 // program ends as its tray's Quit ends it: exit code 0, what the pages stored
-// on disk, and no socket left behind.
+// on disk (also when the disk is slow, within the time a logout gives), and
+// no socket left behind.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
 const { startWempo, errorLines } = require('./lib/harness');
 const { SOCKET, holdAtLock } = require('./lib/instance_lock');
 
@@ -95,3 +97,74 @@ for (const moment of MOMENTS) {
       }
     });
 }
+
+// A logout on a busy machine or a slow disk, right after the page stored something (a change to
+// the Today list): each write of the web engine's local storage takes 1.7 s from the signal on.
+// The ending goes on as long as it makes progress, so the change is there at the next start;
+// an ending that makes none is cut, and says so in one line.
+const SLOW_WRITES = path.resolve(__dirname, '..', '..', 'build', 'tests', 'e2e', 'helpers',
+                                 'libwempo-test-slow-writes.so');
+
+function slowedStorage(app) {
+  const sw = path.join(app.home, 'slow-writes');
+  Object.assign(app.env, {
+    LD_PRELOAD: SLOW_WRITES,
+    WEMPO_TEST_SLOW_FOLDER: path.join(app.home, '.local', 'share', 'Wempo', 'webview', 'Local Storage'),
+    WEMPO_TEST_SLOW_SWITCH: sw,
+  });
+  return (ms) => fs.writeFileSync(sw, String(ms));
+}
+
+const ENDING_LINES = /storage was still open|Wempo was ended/;
+
+test('SIGTERM right after the page stored something, on a slow disk: the ending waits for the storage',
+  { timeout: 180000 }, async () => {
+    let home = null;
+    try {
+      let slow = null;
+      const first = await startWempo({ keepHome: true, prepare: (a) => { slow = slowedStorage(a); } });
+      home = first.home;
+      try {
+        // A key of the test's own, which the page's own code leaves alone at its next start.
+        await first.evaluate('main', 'localStorage.setItem("wempo_e2e_kept", "Tea at 10:00")');
+        await first.forgetPages();
+        slow(1700);
+        process.kill(first.proc.pid, 'SIGTERM');
+        const end = await within(first.exited, 30000);
+        assert.deepEqual(end, { code: 0, signal: null }, first.output);
+        assert.doesNotMatch(first.output, ENDING_LINES);
+      } finally {
+        await first.stop();
+      }
+
+      const second = await startWempo({ home });
+      try {
+        assert.equal(await second.evaluate('main', 'localStorage.getItem("wempo_e2e_kept")'), 'Tea at 10:00');
+      } finally {
+        await second.stop();
+      }
+    } finally {
+      if (home) fs.rmSync(home, { recursive: true, force: true });
+    }
+  });
+
+test('SIGTERM while the storage makes no progress: the ending is cut with one line, exit code 0',
+  { timeout: 120000 }, async () => {
+    let slow = null;
+    const app = await startWempo({ prepare: (a) => { slow = slowedStorage(a); } });
+    try {
+      await app.evaluate('main', 'localStorage.setItem("wempo_onboarded", "1")');
+      await app.forgetPages();
+      const before = app.output.length;
+      // A write that takes a minute: a disk that has stopped answering.
+      slow(60000);
+      process.kill(app.proc.pid, 'SIGTERM');
+      const end = await within(app.exited, 30000);
+      assert.deepEqual(end, { code: 0, signal: null }, app.output);
+      const lines = app.output.slice(before).split('\n').filter((l) => ENDING_LINES.test(l));
+      assert.equal(lines.length, 1, app.output.slice(before));
+      assert.match(lines[0], /^the web engine's storage was still open \d+\.\d s after its profile was deleted, with nothing written for 2\.5 s: what the pages stored last may be lost$/);
+    } finally {
+      await app.stop();
+    }
+  });

@@ -311,3 +311,41 @@ test('a start of another user reaching the socket is dropped unheard, and the co
       await app.stop();
     }
   });
+
+// `sudo -E wempo`: root with the user's HOME, and the runtime folder unset or the user's.
+// The start is refused, and leaves nothing of root's in that HOME: the user's own later
+// starts (without a runtime folder, as under su or ssh) make and use their cache folder.
+for (const runtime of ['unset', "the user's"]) {
+  test(`a start as root with another user's HOME (runtime folder ${runtime}) makes nothing in it`,
+    { timeout: 60000 }, async () => {
+      const app = await startWempo({
+        waitForPages: false,
+        prepare: (a) => {
+          for (const p of [a.home, a.runtimeDir]) fs.chownSync(p, NOBODY, NOBODY);
+          if (runtime === 'unset') a.env.XDG_RUNTIME_DIR = '';
+        },
+      });
+      try {
+        const end = await within(app.exited, 30000);
+        assert.ok(end, `the start ended by itself: ${app.output}`);
+        assert.equal(end.code, 101, app.output);
+        assert.match(app.output, /belongs to user id 65534, neither to root nor to this user/);
+        const made = [];
+        const walk = (dir) => {
+          for (const name of fs.readdirSync(dir)) {
+            const p = path.join(dir, name);
+            const st = fs.lstatSync(p);
+            // The harness's own: the data folder it makes, and the runtime folder, where
+            // the test's session bus (root's) keeps its files.
+            if (p === app.runtimeDir) continue;
+            if (st.uid === 0 && !['.config', 'Wempo'].includes(name)) made.push(path.relative(app.home, p));
+            if (st.isDirectory()) walk(p);
+          }
+        };
+        walk(app.home);
+        assert.deepEqual(made, []);
+      } finally {
+        await app.stop();
+      }
+    });
+}

@@ -1,13 +1,13 @@
 'use strict';
 // What a start prints on the error stream: nothing of the web engine's
-// start-up notices by default, and its context report when the user's own
-// logging rules ask for it.
+// start-up notices by default, also when the page's restart started it, and
+// its context report when the user's own logging rules ask for it.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { startWempo, errorLines } = require('./lib/harness');
+const { startWempo, executable, waitFor, errorLines } = require('./lib/harness');
 
 const NOTICES = ['Init Parameters', 'QSG RHI Backend', 'Sandboxing disabled by user.',
                  'Cannot create platform OpenGL context', 'No suitable graphics backend found'];
@@ -62,3 +62,38 @@ for (const c of RUNTIME_CASES) {
       }
     });
 }
+
+// The processes running the build's program in the environment of `app` (its debugging port).
+function copiesOf(app) {
+  const port = `QTWEBENGINE_REMOTE_DEBUGGING=${app.env.QTWEBENGINE_REMOTE_DEBUGGING}`;
+  return fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d)).map(Number).filter((pid) => {
+    try {
+      return fs.readlinkSync(`/proc/${pid}/exe`) === executable() &&
+        fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(port);
+    } catch (_) { return false; }
+  });
+}
+
+test('a copy started by the page\'s restart prints nothing either: it gets the environment the first was given',
+     { timeout: 120000 }, async () => {
+  const app = await startWempo({});
+  let restarted = [];
+  try {
+    const first = app.proc.pid;
+    // Its answer may not come back before the page goes with the program.
+    await app.evaluate('main', 'setTimeout(() => window.__WEMPO__.relaunch_app(), 0); true');
+    await app.exited;
+    await app.forgetPages();
+    await waitFor(() => (restarted = copiesOf(app).filter((p) => p !== first)).length > 0,
+                  { what: 'the restarted copy' });
+    await waitFor(() => app.evaluate('main', "document.readyState === 'complete' && !!window.__WEMPO__"),
+                  { timeout: 30000, what: 'the restarted copy\'s page' });
+    const environ = fs.readFileSync(`/proc/${restarted[0]}/environ`, 'utf8').split('\0');
+    assert.ok(!environ.some((e) => e.startsWith('QT_XCB_GL_INTEGRATION=')), 'nothing the first copy set for itself');
+    for (const notice of NOTICES) assert.ok(!app.output.includes(notice), `"${notice}" in:\n${app.output}`);
+  } finally {
+    await app.forgetPages();
+    for (const pid of restarted) { try { process.kill(-pid, 'SIGKILL'); } catch (_) { /* gone */ } }
+    await app.stop();
+  }
+});

@@ -10,6 +10,8 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+
+#include "platform/end_signal_watch.h"
 #endif
 
 #include "app/context_thread.h"
@@ -18,14 +20,19 @@
 #include "app/session_bus_choice.h"
 #include "app/startup_notices.h"
 #include "commands/dispatcher.h"
+#include "core/data_files.h"
+#include "core/error_line.h"
 #include "core/main_window.h"
+#include "core/save_retries.h"
 #include "core/startup.h"
 #include "engine/setup.h"
 #include "platform/platform.h"
 #include "release/release_settings.h"
 #include "shell/qt/asset_scheme.h"
 #include "shell/qt/asset_source.h"
+#include "shell/qt/main_thread.h"
 #include "shell/qt/qt_shell.h"
+#include "shell/qt/session_manager.h"
 #include "shell/qt/single_instance.h"
 #include "updater/relaunch_watch.h"
 #include "updater/start_watch.h"
@@ -66,6 +73,10 @@ Registrations make_registrations(std::shared_ptr<TivoloState> state) {
 
 int run_app(int argc, char** argv) {
 #ifndef _WIN32
+    // Before anything below sets a variable for this run only.
+    platform::keep_start_environment();
+    // Asked by a copy that left the session bus out whether it answers now.
+    if (argc == 2 && argv[1] == kSessionBusCheck) return check_the_session_bus();
     // The old program after an update, watching the new copy it started.
     if (const auto watch = updater::read_watch_arguments(argc, argv))
         return updater::run_watcher(*watch, platform::start_detached);
@@ -111,9 +122,14 @@ int run_app(int argc, char** argv) {
 #endif
     const EnvironmentChoices choices = prepare_environment(display);
     quiet_startup_notices(choices.x11_gl_turned_off);
-    // Before anything of Qt can wait on the bus.
-    leave_out_a_silent_session_bus();
+    // Before anything of Qt can wait on the bus; not for a start that only
+    // hands over to the running copy, which needs no bus.
+    bool copy_runs = false;
+    const bool bus_asked = !check_single_instance(app_identity().identifier, copy_runs).empty() || !copy_runs;
+    bool bus_left_out = bus_asked && leave_out_a_silent_session_bus();
     std::vector<std::string> arguments(argv, argv + argc);
+    // Without the program: what a start of this program again is given.
+    const std::vector<std::string> given(argv + 1, argv + argc);
 
     // The scheme must be known before the application object exists.
     register_app_scheme();
@@ -122,11 +138,20 @@ int run_app(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     watch_display_connection();
+    // Its sign-in entry starts Wempo; a copy the session manager restored
+    // from a session saved before ends at once, showing nothing.
+    if (restored_by_session_manager()) end_process(0);
+    ask_not_to_be_restarted();
 
     // Cells, data folder, both files, the reminder table.
     const DataPaths paths = resolve_data_folder(platform::roaming_app_data_folder());
     RealClock clock;
     std::shared_ptr<TivoloState> state = load_initial_state(paths, clock);
+    // A save that fails (a full or read-only disk) is written again once it can be.
+    if (!start_save_retries())
+        write_error_line(
+            "cannot start the thread that tries failed saves again; a save that fails is "
+            "tried again only with the next change and at the end");
 
     Registrations registrations = make_registrations(std::move(state));
 
@@ -141,8 +166,30 @@ int run_app(int argc, char** argv) {
         std::fprintf(stderr, "error while running the application: %s\n", error.c_str());
         end_process(101);
     }
+    // The running copy ended between the look above and the claim: this start
+    // asks the bus now, before the tray and the accessibility bridge need it.
+    if (!bus_asked) bus_left_out = leave_out_a_silent_session_bus();
+    come_back_with_the_display({executable, given, [shell] { return shell->start_choice_now(); },
+                                [shell] { shell->let_go_of_socket(); }});
+    if (bus_left_out)
+        take_up_the_session_bus_when_it_answers(executable, [shell] {
+            write_error_line("the session bus answers now: Wempo starts again by itself to use it");
+            run_on(shell, [shell] { shell->end_to_start_again(); });
+        });
+
     const int code = shell->run_event_loop();
     shell->tear_down();
+#ifndef _WIN32
+    platform::ending_goes_on("saving its files");
+#endif
+    retry_failed_saves_at_the_end();
+#ifndef _WIN32
+    if (const std::optional<StartChoice>& again = shell->start_again()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        write_error_line(platform::replace_program(executable, arguments_to_resume(given, *again)));
+    }
+#endif
     end_process(code);
 }
 

@@ -1,7 +1,9 @@
 #include "core/data_files.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "core/error_line.h"
@@ -23,36 +25,48 @@ fs::path temporary_twin(const fs::path& target) {
 
 namespace {
 
-// Whether the last save of each file failed, so that only a change of that
-// shows on the error stream: one line when saving starts failing, one when
-// it works again, and nothing for the saves in between. `failure` is empty
-// for a save that worked.
-void note_save(const fs::path& target, const std::string& failure) {
-    static std::mutex lock;
-    static std::map<fs::path, bool> failing;
-    std::lock_guard<std::mutex> guard(lock);
-    bool& was_failing = failing[target];
-    const bool failed = !failure.empty();
-    if (failed && !was_failing) {
-        write_error_line("could not save " + target.string() + ": " + failure +
-                         "; changes are kept in memory until a save works");
-    } else if (!failed && was_failing) {
-        write_error_line("saved " + target.string() + " again");
-    }
-    was_failing = failed;
+// What the saves of one file left behind: whether the last one failed (so
+// that only a change of that shows on the error stream) and the content of
+// the newest save that failed, kept to be written again.
+struct FileSaves {
+    bool failing = false;
+    std::string failure;
+    std::optional<std::string> unsaved;
+    FlushMode flush = FlushMode::ToDisk;
+};
+
+// One lock for every file, held through each write too: a retry of an older
+// content never lands after a newer save of the same file. Never destroyed:
+// the retry thread runs while the process exits.
+struct Saves {
+    std::mutex lock;
+    std::condition_variable failed;
+    std::map<fs::path, FileSaves> files;
+};
+
+Saves& saves() {
+    static auto* s = new Saves;
+    return *s;
 }
 
-}  // namespace
-
-void write_json_atomic(const fs::path& target, std::string_view contents, FlushMode flush) {
-    // Start-up reads no file above the limit, and moves such a file aside:
-    // writing it would lose every setting at the next start. The file on disk
-    // is older but whole.
-    if (contents.size() > kDataFileSizeLimit) {
-        note_save(target, "it would hold " + std::to_string(contents.size()) + " bytes, more than the " +
-                              std::to_string(kDataFileSizeLimit) + " that are read back at start");
-        return;
+// One line when saving a file starts failing, one when it works again, and
+// nothing for the saves in between. `failure` is empty for a save that
+// worked. The caller holds the lock.
+void note_save(const fs::path& target, FileSaves& file, const std::string& failure) {
+    const bool failed = !failure.empty();
+    if (failed && !file.failing) {
+        write_error_line("could not save " + target.string() + ": " + failure +
+                         "; changes are kept in memory until a save works");
+    } else if (!failed && file.failing) {
+        write_error_line("saved " + target.string() + " again");
     }
+    file.failing = failed;
+    file.failure = failure;
+}
+
+// The write itself; the caller holds the lock. A content that could not be
+// written is kept for the next try, in place of any older one.
+bool write_and_note(const fs::path& target, std::string_view contents, FlushMode flush, FileSaves& file) {
     const bool to_disk = flush == FlushMode::ToDisk;
     // The first save makes the data folder (and the configuration folder above
     // it, on a new account): flushed too, or a power cut could lose the folder
@@ -60,8 +74,74 @@ void write_json_atomic(const fs::path& target, std::string_view contents, FlushM
     // below. A data file that is a link (to a dotfiles folder, say) stays
     // one; the folder of the file it leads to is not made.
     if (target.has_parent_path()) make_folders(target.parent_path(), to_disk);
-    std::error_code error = write_file_durably(target, contents, to_disk);
-    note_save(target, error ? error.message() : std::string());
+    const std::error_code error = write_file_durably(target, contents, to_disk);
+    if (error) {
+        if (!file.unsaved || *file.unsaved != contents) file.unsaved = std::string(contents);
+        file.flush = flush;
+        note_save(target, file, error.message());
+        saves().failed.notify_all();
+        return false;
+    }
+    file.unsaved.reset();
+    note_save(target, file, {});
+    return true;
+}
+
+}  // namespace
+
+void write_json_atomic(const fs::path& target, std::string_view contents, FlushMode flush) {
+    Saves& all = saves();
+    std::lock_guard<std::mutex> guard(all.lock);
+    FileSaves& file = all.files[target];
+    // Start-up reads no file above the limit, and moves such a file aside:
+    // writing it would lose every setting at the next start. The file on disk
+    // is older but whole. Tried again it would fail again, so it is not kept;
+    // an older content that failed to save is still newer than the file.
+    if (contents.size() > kDataFileSizeLimit) {
+        note_save(target, file,
+                  "it would hold " + std::to_string(contents.size()) + " bytes, more than the " +
+                      std::to_string(kDataFileSizeLimit) + " that are read back at start");
+        return;
+    }
+    write_and_note(target, contents, flush, file);
+}
+
+bool retry_failed_saves() {
+    Saves& all = saves();
+    std::lock_guard<std::mutex> guard(all.lock);
+    bool saved = true;
+    for (auto& [target, file] : all.files) {
+        if (!file.unsaved) continue;
+        const std::string contents = *file.unsaved;
+        if (!write_and_note(target, contents, file.flush, file)) saved = false;
+    }
+    return saved;
+}
+
+void wait_until_a_save_failed() {
+    Saves& all = saves();
+    std::unique_lock<std::mutex> lock(all.lock);
+    all.failed.wait(lock, [&all] {
+        for (const auto& [target, file] : all.files)
+            if (file.unsaved) return true;
+        return false;
+    });
+}
+
+void retry_failed_saves_at_the_end() {
+    if (retry_failed_saves()) return;
+    Saves& all = saves();
+    std::lock_guard<std::mutex> guard(all.lock);
+    for (const auto& [target, file] : all.files)
+        if (file.unsaved)
+            write_error_line("could not save " + target.string() + " before the end: " + file.failure +
+                             "; the changes since its last save are lost");
+}
+
+void forget_failed_saves() {
+    Saves& all = saves();
+    std::lock_guard<std::mutex> guard(all.lock);
+    all.files.clear();
 }
 
 std::optional<std::string> read_utf8_file(const fs::path& path) {

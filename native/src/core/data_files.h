@@ -4,7 +4,9 @@
 // mode and renamed over the file at the end of the target's links. A
 // document larger than the reader takes is not written. No failure reaches
 // the caller; a file whose saving starts or stops failing leaves one line on
-// the error stream.
+// the error stream. The content of a save that failed is kept, the newest of
+// each file, and written again (retry_failed_saves) until a save of that file
+// works: a disk that was full or read-only for a while loses nothing.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,6 +26,20 @@ enum class FlushMode { ToDisk, None };
 
 void write_json_atomic(const std::filesystem::path& target, std::string_view contents,
                        FlushMode flush = FlushMode::ToDisk);
+
+// Writes the content of each save that failed once more; true when no failed
+// save is left. Safe from any thread.
+bool retry_failed_saves();
+
+// Blocks until a save has failed and is still not written.
+void wait_until_a_save_failed();
+
+// The last try before the program ends: each file still not saved says so,
+// with the reason, in one line.
+void retry_failed_saves_at_the_end();
+
+// Tests only: every failed save is forgotten.
+void forget_failed_saves();
 
 // "<name>.json.tmp" beside the target: its extension replaced by "json.tmp".
 // For a data file (named "*.json") that is the twin a save writes first,

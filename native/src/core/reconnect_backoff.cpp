@@ -6,7 +6,7 @@ namespace wempo {
 
 std::chrono::seconds ReconnectBackoff::failed() {
     const std::chrono::seconds wait = next_;
-    next_ = std::min(next_ * 2, kLongest);
+    next_ = std::min(next_ * 2, longest_);
     return wait;
 }
 

@@ -99,6 +99,7 @@ std::error_code write_twin(const fs::path& twin, std::string_view contents, bool
     }
     if (!error && flush && FlushFileBuffers(h) == 0) error = last_error();
     if (CloseHandle(h) == 0 && !error) error = last_error();
+    if (error) DeleteFileW(twin.c_str());
     return error;
 }
 
@@ -113,7 +114,11 @@ std::error_code write_file_durably(const fs::path& path, std::string_view conten
     if (error) return error;
     DWORD flags = MOVEFILE_REPLACE_EXISTING;
     if (flush) flags |= MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExW(twin.c_str(), end.c_str(), flags) == 0) return last_error();
+    if (MoveFileExW(twin.c_str(), end.c_str(), flags) == 0) {
+        error = last_error();
+        DeleteFileW(twin.c_str());
+        return error;
+    }
     return {};
 }
 
@@ -212,6 +217,9 @@ std::error_code write_twin(const fs::path& twin, std::string_view contents, bool
     if (!error && mode != nullptr && ::fchmod(fd, *mode) != 0) error = errno_code();
     if (!error && flush && call_flush(fd) != 0) error = errno_code();
     if (::close(fd) != 0 && !error) error = errno_code();
+    // A twin that did not get all of its content is of no use to anyone (on
+    // a full disk it is often empty): it goes, and the space it took with it.
+    if (error) ::unlink(twin.c_str());
     return error;
 }
 
@@ -271,7 +279,12 @@ std::error_code write_file_durably(const fs::path& path, std::string_view conten
     const fs::path twin = twin_of(end);
     error = write_twin(twin, contents, flush, replacing ? &mode : nullptr);
     if (error) return error;
-    if (std::rename(twin.c_str(), end.c_str()) != 0) return errno_code();
+    if (std::rename(twin.c_str(), end.c_str()) != 0) {
+        error = errno_code();
+        // The caller keeps the content and writes it again.
+        ::unlink(twin.c_str());
+        return error;
+    }
     // The rename itself lives in the folder; flush it so it survives power
     // loss. The new content is in place either way, so a failed flush of
     // the folder is not a failed save.

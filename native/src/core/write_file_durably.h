@@ -25,8 +25,10 @@ namespace wempo {
 // - rename it over the end and, with `flush`, flush the end's folder too
 //   (a failure of that last flush is not an error: the new content is in
 //   place).
-// A failure before the rename leaves the old file as it was; the twin may
-// stay behind, and a failed rename leaves the new content in it. On Windows
+// A failure leaves the old file as it was, and removes the twin it made (a
+// twin that was there before and cannot be removed is an error of its own,
+// and is left alone); the caller keeps the content if it wants to write it
+// again. On Windows
 // the twin is renamed with write-through instead of a folder flush, and the
 // file keeps what its folder gives.
 std::error_code write_file_durably(const std::filesystem::path& path, std::string_view contents, bool flush);

@@ -1,6 +1,7 @@
 #include "engine/setup.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/main_window.h"
 #include "engine/start_signal.h"
@@ -44,6 +45,40 @@ private:
 
 bool launched_by_autostart(const std::vector<std::string>& arguments) {
     return std::find(arguments.begin(), arguments.end(), "--autostart") != arguments.end();
+}
+
+namespace {
+
+bool is_resume(const std::string& argument) { return argument.rfind(kResumeSwitch, 0) == 0; }
+
+std::optional<StartChoice> read_resume(const std::string& argument) {
+    const std::string_view value = std::string_view(argument).substr(kResumeSwitch.size());
+    const std::size_t comma = value.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view running = value.substr(0, comma);
+    const std::string_view shown = value.substr(comma + 1);
+    if ((running != "running" && running != "stopped") || (shown != "shown" && shown != "hidden"))
+        return std::nullopt;
+    return StartChoice{running == "running", shown == "shown"};
+}
+
+}  // namespace
+
+StartChoice start_choice(const std::vector<std::string>& arguments) {
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+        if (is_resume(*it))
+            if (const std::optional<StartChoice> resumed = read_resume(*it)) return *resumed;
+    if (launched_by_autostart(arguments)) return {true, false};
+    return {false, true};
+}
+
+std::vector<std::string> arguments_to_resume(const std::vector<std::string>& arguments, StartChoice now) {
+    std::vector<std::string> out;
+    for (const std::string& argument : arguments)
+        if (!is_resume(argument)) out.push_back(argument);
+    out.push_back(std::string(kResumeSwitch) + (now.reminders_running ? "running" : "stopped") + "," +
+                  (now.window_shown ? "shown" : "hidden"));
+    return out;
 }
 
 std::string setup_app(Shell& shell, const std::shared_ptr<TivoloState>& scheduler_state,
@@ -91,13 +126,13 @@ std::string setup_app(Shell& shell, const std::shared_ptr<TivoloState>& schedule
 
     tray_handles().set(TrayHandles{tray_icon, toggle, submenu, dnd_0, show, quit});
 
-    if (launched_by_autostart(shell.process_arguments())) {
+    const StartChoice choice = start_choice(shell.process_arguments());
+    if (choice.reminders_running) {
         auto state = require_app_state(shell);
         mark_reminders_started(*state);
         refresh_tray(shell, *state);
-    } else {
-        show_main_window(shell);
     }
+    if (choice.window_shown) show_main_window(shell);
 
     refresh_tray(shell, *require_app_state(shell));
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -17,15 +18,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long after the signal the event loop has to take it, and to have
-// ended the program once it took it (a Quit takes a fraction of a second).
+// How long after the signal the event loop has to take it; how long an
+// ending that took it may go without moving on (a Quit takes a fraction of a
+// second, a slow disk's write a second or two); and how long after the signal
+// it may take at most, as a desktop's logout waits for a program.
 constexpr auto kTakeWait = std::chrono::seconds(1);
-constexpr auto kEndWait = std::chrono::seconds(3);
+constexpr auto kStallWait = std::chrono::seconds(3);
+constexpr auto kLongestEnd = std::chrono::seconds(10);
 constexpr auto kLook = std::chrono::milliseconds(20);
 
 // Plain atomics and no statics with destructors: the thread runs on while
 // exit handlers run.
 std::atomic<bool> taken{false};
+std::atomic<Clock::rep> last_move{0};
+std::atomic<const char*> doing_now{nullptr};
 
 // True when `done` became true before `until`.
 bool comes_by(const std::atomic<bool>& done, Clock::time_point until) {
@@ -34,6 +40,22 @@ bool comes_by(const std::atomic<bool>& done, Clock::time_point until) {
         std::this_thread::sleep_for(kLook);
     }
     return true;
+}
+
+// One write, so the line is whole whatever the other threads do with the
+// error stream's buffer.
+void say(const std::string& line) {
+    const std::string text = line + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+[[noreturn]] void cut(Clock::time_point signalled, const std::string& why) {
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
+    const std::string seconds =
+        std::to_string(after.count() / 1000) + "." + std::to_string(after.count() % 1000 / 100);
+    say("Wempo was ended " + seconds + " s after the signal to end, " + why +
+        ": what it had not written to disk is lost");
+    std::_Exit(0);
 }
 
 void watch(int reader) {
@@ -46,9 +68,21 @@ void watch(int reader) {
         return;  // the writer is never closed: no way to be woken
     }
     const Clock::time_point signalled = Clock::now();
-    // Taken: the event loop is ending the program, and gets the time a Quit takes.
-    if (comes_by(taken, signalled + kTakeWait)) std::this_thread::sleep_until(signalled + kEndWait);
-    std::_Exit(0);
+    if (!comes_by(taken, signalled + kTakeWait)) cut(signalled, "its main thread held elsewhere");
+    // Taken: the event loop is ending the program, for as long as it moves on.
+    const Clock::time_point longest = signalled + kLongestEnd;
+    for (;;) {
+        const Clock::time_point moved{Clock::duration(last_move.load())};
+        const Clock::time_point until = std::min(std::max(moved, signalled) + kStallWait, longest);
+        const Clock::time_point now = Clock::now();
+        if (now >= until) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, kLook));
+    }
+    const char* doing = doing_now.load();
+    const std::string what = doing != nullptr ? doing : "ending";
+    cut(signalled, Clock::now() >= longest
+                       ? "still " + what
+                       : "with no progress for " + std::to_string(kStallWait.count()) + " s while " + what);
 }
 
 }  // namespace
@@ -73,5 +107,11 @@ int start_end_signal_watch(std::string& error) {
 }
 
 void end_signal_taken() { taken.store(true); }
+
+void ending_goes_on(const char* doing) {
+    doing_now.store(doing);
+    last_move.store(Clock::now().time_since_epoch().count());
+    taken.store(true);
+}
 
 }  // namespace wempo::platform

@@ -52,7 +52,9 @@ struct PrivateFolder {
 // one else, unless it is sticky (as /tmp is, where nobody else can move or
 // remove what is ours). With `create`, a missing folder is made 0700 (with
 // the folders above it), and one of this user's own with another mode is
-// given 0700: it is the program's own.
+// given 0700: it is the program's own. Nothing is made unless the folders
+// that are there already pass those checks: a start as another user (root,
+// with this user's HOME) makes nothing in the user's folders.
 PrivateFolder check_private_folder(const std::filesystem::path& folder, bool create);
 
 // The user id of the process at the other end of a connected local socket

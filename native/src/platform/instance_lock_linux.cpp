@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -47,6 +48,16 @@ std::string check_folders_above(const fs::path& above, const fs::path& folder) {
                    mode_text(st.st_mode) + ": other users may change it";
         if (at == at.parent_path()) return {};
     }
+}
+
+// `at` as the system resolves it (a link among its folders followed, once);
+// none when it cannot, errno then says why.
+std::optional<fs::path> resolved(const fs::path& at) {
+    char* real = ::realpath(at.c_str(), nullptr);
+    if (real == nullptr) return std::nullopt;
+    fs::path out(real);
+    ::free(real);
+    return out;
 }
 
 }  // namespace
@@ -106,6 +117,25 @@ PrivateFolder check_private_folder(const std::filesystem::path& given, bool crea
         return out;
     }
     if (create) {
+        // Nothing is made where this user could not keep it: the nearest
+        // folder above that is there, and every one above that, pass the
+        // checks first. A start as root with another user's HOME (sudo -E)
+        // would otherwise leave folders of root's in that user's cache folder,
+        // which the user's own starts then cannot use or write in.
+        fs::path there = folder.parent_path();
+        struct stat st {};
+        while (::stat(there.c_str(), &st) != 0 && errno == ENOENT && there != there.parent_path())
+            there = there.parent_path();
+        const std::optional<fs::path> existing = resolved(there);
+        if (!existing) {
+            out.error = "cannot open the folder " + there.string() + " above " + folder.string() + ": " +
+                        errno_text(errno);
+            return out;
+        }
+        if (std::string error = check_folders_above(*existing, folder); !error.empty()) {
+            out.error = std::move(error);
+            return out;
+        }
         std::error_code ignored;
         // The folders above are the user's usual ones (the cache folder);
         // only the last is the program's own. A failure shows below.
@@ -117,18 +147,16 @@ PrivateFolder check_private_folder(const std::filesystem::path& given, bool crea
     }
     // The folders above as the system resolves them: a link among them is
     // followed here, once, and the folder is used by the path it led to.
-    char* resolved = ::realpath(folder.parent_path().c_str(), nullptr);
-    if (resolved == nullptr) {
+    const std::optional<fs::path> above = resolved(folder.parent_path());
+    if (!above) {
         out.error = "cannot open the folder " + folder.string() + ": " + errno_text(errno);
         return out;
     }
-    const fs::path above(resolved);
-    ::free(resolved);
-    if (std::string error = check_folders_above(above, folder); !error.empty()) {
+    if (std::string error = check_folders_above(*above, folder); !error.empty()) {
         out.error = std::move(error);
         return out;
     }
-    const fs::path place = above / folder.filename();
+    const fs::path place = *above / folder.filename();
     // Opened without following a link, so the folder checked is the folder
     // used: a link could be turned elsewhere after the check.
     const int fd = ::open(place.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

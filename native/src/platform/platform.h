@@ -2,6 +2,7 @@
 // Operating-system calls, one implementation file per OS and concern
 // (*_linux.cpp, *_windows.cpp). Every failing call gives the answer that holds
 // nothing back: no folder, 0 seconds idle, not full screen.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -79,10 +80,50 @@ void end_at_once_on_signals();
 // where the system cannot tell.
 std::optional<bool> holds_files_open_in(const std::filesystem::path& folder);
 
+// A file this process has open: where, and how large and how recent it is,
+// so that a writer still at work shows as a change.
+struct OpenFile {
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+    std::int64_t modified_ns = 0;
+
+    bool operator==(const OpenFile&) const = default;
+};
+
+// The files this process has open anywhere inside `folder`, in the order of
+// their descriptors; none where the system cannot tell.
+std::optional<std::vector<OpenFile>> files_open_in(const std::filesystem::path& folder);
+
+#ifndef _WIN32
+// Call first thing in main, before the program sets anything in its own
+// environment: the programs it starts later (a restart, the new version after
+// an update, itself again) then get the environment it was given, not the
+// variables it set for itself (the X11 GL integration turned off, a session
+// bus left out), which they would take for the user's.
+void keep_start_environment();
+// That environment, each entry "NAME=value"; the present one when none was kept.
+std::vector<std::string> start_environment();
+
+// Replaces this process's program with a fresh start of `executable` with
+// `arguments`: the same process (its parent, session and process id stay, as
+// a desktop's session tracks it), in the environment the program started
+// with, holding none of its open files beyond the standard three, no signal
+// blocked and none ignored that was not ignored at its start (as far as
+// keep_start_environment saw). Returns only when that fails, with the error.
+std::string replace_program(const std::filesystem::path& executable,
+                            const std::vector<std::string>& arguments);
+
+// Runs `executable` with `arguments` as start_detached does and waits for it
+// to end, at most `within`: its exit code, or none when it did not end in
+// time (it is then killed) or could not be started.
+std::optional<int> run_and_wait(const std::filesystem::path& executable,
+                                const std::vector<std::string>& arguments, std::chrono::milliseconds within);
+#endif
+
 // Starts `executable` with `arguments` as a program of its own, in a session
 // of its own, holding none of this process's files or sockets beyond the
-// standard three; it outlives this process. Empty on success, else the error
-// text.
+// standard three, in the environment this program started with; it outlives
+// this process. Empty on success, else the error text.
 std::string start_detached(const std::filesystem::path& executable,
                            const std::vector<std::string>& arguments);
 

@@ -1,13 +1,20 @@
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -22,23 +29,39 @@ namespace {
 constexpr int kGateFd = 3;
 constexpr const char* kGateVariable = "WEMPO_START_GATE";
 
+// Set once, before any thread but the main one runs; never destroyed.
+std::vector<std::string>* kept_environment = nullptr;
+// The signals ignored when the program started (nohup's hang-up): ignored
+// again in a program that replaces it, and no others (the web engine ignores
+// SIGPIPE for itself).
+sigset_t ignored_at_start;
+bool ignored_known = false;
+
+std::vector<std::string> environment_for_a_new_program() {
+    std::vector<std::string> texts;
+    const std::string prefix = std::string(kGateVariable) + "=";
+    for (std::string& e : start_environment())
+        if (e.compare(0, prefix.size(), prefix) != 0) texts.push_back(std::move(e));
+    return texts;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& t : texts) pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 std::string spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                   int gate, long long* pid_out) {
     std::string program = executable.string();
     std::vector<std::string> texts{program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& t : texts) argv.push_back(t.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointers_to(texts);
 
-    std::vector<std::string> env_texts;
-    const std::string prefix = std::string(kGateVariable) + "=";
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env_texts.emplace_back(*e);
-    if (gate >= 0) env_texts.push_back(prefix + std::to_string(kGateFd));
-    std::vector<char*> envp;
-    for (auto& t : env_texts) envp.push_back(t.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env_texts = environment_for_a_new_program();
+    if (gate >= 0) env_texts.push_back(std::string(kGateVariable) + "=" + std::to_string(kGateFd));
+    std::vector<char*> envp = pointers_to(env_texts);
 
     // Files and sockets this process opened without close-on-exec (the web
     // engine's among them) stay here: the new program gets the standard three,
@@ -61,6 +84,78 @@ std::string spawn(const std::filesystem::path& executable, const std::vector<std
 }
 
 }  // namespace
+
+void keep_start_environment() {
+    if (kept_environment != nullptr) return;
+    kept_environment = new std::vector<std::string>(start_environment());
+    sigemptyset(&ignored_at_start);
+    for (int s = 1; s < NSIG; ++s) {
+        struct sigaction now {};
+        if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) sigaddset(&ignored_at_start, s);
+    }
+    ignored_known = true;
+}
+
+std::string replace_program(const std::filesystem::path& executable,
+                            const std::vector<std::string>& arguments) {
+    std::string program = executable.string();
+    std::vector<std::string> texts{program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = pointers_to(texts);
+    std::vector<std::string> env_texts = environment_for_a_new_program();
+    std::vector<char*> envp = pointers_to(env_texts);
+    // Whatever this program opened (the web engine's files and sockets among
+    // them) closes with it; the standard three stay.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+            const int fd = std::atoi(entry.path().filename().c_str());
+            if (fd > 2) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    // A caught signal goes back to its usual effect by itself; one ignored or
+    // blocked here would stay so in the new program.
+    for (int s = 1; s < NSIG; ++s) {
+        if (s == SIGKILL || s == SIGSTOP) continue;
+        struct sigaction now {};
+        if (::sigaction(s, nullptr, &now) != 0 || now.sa_handler != SIG_IGN) continue;
+        if (!ignored_known || sigismember(&ignored_at_start, s) != 1) ::signal(s, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    return "cannot start " + program + " again: " + std::strerror(errno);
+}
+
+std::optional<int> run_and_wait(const std::filesystem::path& executable,
+                                const std::vector<std::string>& arguments, std::chrono::milliseconds within) {
+    long long pid = 0;
+    if (!spawn(executable, arguments, -1, &pid).empty()) return std::nullopt;
+    const auto until = std::chrono::steady_clock::now() + within;
+    std::chrono::milliseconds pause{2};
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+        if (ended == static_cast<pid_t>(pid))
+            return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+        if (ended < 0 && errno != EINTR) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    while (::waitpid(static_cast<pid_t>(pid), nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> start_environment() {
+    if (kept_environment != nullptr) return *kept_environment;
+    std::vector<std::string> now;
+    for (char** e = environ; *e; ++e) now.emplace_back(*e);
+    return now;
+}
 
 std::string start_detached(const std::filesystem::path& executable,
                            const std::vector<std::string>& arguments) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/platform.h"
 #include "updater/install_tree.h"
 
 namespace wempo::updater {
@@ -102,10 +103,16 @@ std::string become_watcher(const WatchPlan& plan) {
     std::vector<char*> argv;
     for (auto& t : texts) argv.push_back(t.data());
     argv.push_back(nullptr);
+    // What the program was started with, which the watcher hands on to the
+    // new version: not what the old one set for itself.
+    std::vector<std::string> environment = platform::start_environment();
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     // The lock goes on with this process only while its descriptor stays open.
     if (plan.lock >= 0) fcntl(plan.lock, F_SETFD, 0);
     // The running program's own file, wherever the swap has moved it.
-    execv("/proc/self/exe", argv.data());
+    execve("/proc/self/exe", argv.data(), envp.data());
     const int e = errno;
     if (plan.lock >= 0) fcntl(plan.lock, F_SETFD, FD_CLOEXEC);
     return std::string("cannot become the update watcher: ") + std::strerror(e);

@@ -374,8 +374,8 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       return r.stdout.split('\n').map((s) => Number(s.trim())).filter((n) => n > 0);
     };
 
-    app.runSecond = (secondArgs = [], { timeout = 20000 } = {}) => new Promise((resolve) => {
-      const child = spawnGroup(exe, secondArgs, { env: app.env, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
+    app.runSecond = (secondArgs = [], { timeout = 20000, env: secondEnv = app.env } = {}) => new Promise((resolve) => {
+      const child = spawnGroup(exe, secondArgs, { env: secondEnv, cwd: home, stdio: ['ignore', 'pipe', 'pipe'] });
       let output = '';
       child.stdout.on('data', (d) => { output += d; });
       child.stderr.on('data', (d) => { output += d; });
@@ -435,7 +435,8 @@ const DEBUGGING_LINES = /^(DevTools listening on |Remote debugging server starte
 // question. A busy machine's peers may be that slow, and the answers count once they come
 // (which the tests of the pauses check), so these lines are no fault.
 const SLOW_ANSWER_LINES = [
-  /^the session bus did not answer within a second; Wempo runs without it until its next start: /,
+  /^the session bus did not answer within 3 s; Wempo runs without it until it answers, and then starts again by itself: /,
+  /^the session bus answers now: Wempo starts again by itself to use it$/,
   /^(full-screen test: nothing known from|idle test: no idle time from) .*, which did not answer within a second; /,
 ];
 const isSlowAnswer = (line) => SLOW_ANSWER_LINES.some((re) => re.test(line));

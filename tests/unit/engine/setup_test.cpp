@@ -33,6 +33,37 @@ TEST(LaunchedByAutostart, ExactWholeArgumentAnywhere) {
     }
 }
 
+// A copy the program started again in its own place takes over how the one
+// before it was; the sign-in entry and a plain start keep their meaning.
+TEST(StartChoice, ResumeOverAutostartOverAPlainStart) {
+    const std::pair<std::vector<std::string>, StartChoice> cases[] = {
+        {{"wempo"}, {false, true}},
+        {{"wempo", "--autostart"}, {true, false}},
+        {{"wempo", "--resume=running,shown"}, {true, true}},
+        {{"wempo", "--autostart", "--resume=stopped,hidden"}, {false, false}},
+        {{"wempo", "--resume=stopped,shown", "--autostart"}, {false, true}},
+        {{"wempo", "--resume=running,hidden", "--resume=stopped,shown"}, {false, true}},
+        // Not whole: as if it were not there.
+        {{"wempo", "--resume=running"}, {false, true}},
+        {{"wempo", "--autostart", "--resume=on,shown"}, {true, false}},
+        {{"wempo", "--resume="}, {false, true}},
+    };
+    for (const auto& [args, expected] : cases) {
+        std::string joined;
+        for (auto& a : args) joined += "[" + a + "]";
+        EXPECT_EQ(start_choice(args), expected) << joined;
+    }
+}
+
+TEST(StartChoice, TheArgumentsToResumeKeepTheOthersAndCarryOneResume) {
+    const std::vector<std::string> given{"/usr/bin/wempo", "--autostart", "--resume=stopped,shown", "x"};
+    const std::vector<std::string> resumed = arguments_to_resume(given, {true, false});
+    EXPECT_EQ(resumed,
+              (std::vector<std::string>{"/usr/bin/wempo", "--autostart", "x", "--resume=running,hidden"}));
+    EXPECT_EQ(start_choice(resumed), (StartChoice{true, false}));
+    EXPECT_EQ(start_choice(arguments_to_resume({"wempo"}, {false, true})), (StartChoice{false, true}));
+}
+
 class Setup : public TrayTest {
 protected:
     // Thread bodies that only record what they were given.
@@ -168,6 +199,21 @@ TEST_F(Setup, AutostartRunsRemindersWithTheWindowHiddenAndRefreshesTwice) {
         EXPECT_EQ(entry_with_id("toggle").text, "Pausar Wempo");
         EXPECT_EQ(calls_starting("spawn_thread").size(), 2u);
     }
+}
+
+TEST_F(Setup, AResumedStartRunsRemindersAndShowsTheWindowAsTheCopyBeforeDid) {
+    shell.arguments = {"wempo", "--autostart", "--resume=running,shown"};
+    ASSERT_EQ(run_setup(), "");
+    EXPECT_TRUE(state->active->load());
+    EXPECT_EQ(calls_starting("show_window"), (std::vector<std::string>{"show_window main"}));
+
+    reset_tray_handles();
+    state->active->store(false);
+    shell.clear_calls();
+    shell.arguments = {"wempo", "--resume=stopped,hidden"};
+    ASSERT_EQ(run_setup(), "");
+    EXPECT_FALSE(state->active->load());
+    EXPECT_TRUE(calls_starting("show_window").empty());
 }
 
 TEST_F(Setup, ThreadsGetTheShellAndTheSchedulerTheStateItself) {

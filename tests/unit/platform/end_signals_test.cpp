@@ -85,8 +85,10 @@ struct EndCase {
     bool loop_takes;   // the event loop reads the pipe and says so
     int loop_exit;     // then ends with this code, after loop_delay_ms
     int loop_delay_ms;
-    int code;         // the process's exit code
-    int at_least_ms;  // it ends no sooner than this after the signal
+    int code;                   // the process's exit code
+    int at_least_ms;            // it ends no sooner than this after the signal
+    int progress_every_ms = 0;  // meanwhile its ending tells it moves on, this often
+    const char* said = "";      // a part of what it says on the error stream; "": nothing
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
@@ -97,10 +99,14 @@ TEST_P(EndSignalWatch, EndsTheProcess) {
     const EndCase c = GetParam();
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(ready[0]);
+        ::close(said[0]);
+        ::dup2(said[1], STDERR_FILENO);
         std::string error;
         const int fd = catch_end_signals(error);
         if (fd < 0) ::_exit(90);
@@ -111,13 +117,19 @@ TEST_P(EndSignalWatch, EndsTheProcess) {
             while (::poll(&p, 1, -1) <= 0) {
             }
             end_signal_taken();
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.loop_delay_ms));
+            const auto done = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.loop_delay_ms);
+            while (c.progress_every_ms > 0 && std::chrono::steady_clock::now() < done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.progress_every_ms));
+                ending_goes_on("writing its files");
+            }
+            std::this_thread::sleep_until(done);
             ::_exit(c.loop_exit);
         }
         // A main thread held for ever (a library waiting on a silent peer).
         for (;;) ::pause();
     }
     ::close(ready[1]);
+    ::close(said[1]);
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
@@ -126,7 +138,7 @@ TEST_P(EndSignalWatch, EndsTheProcess) {
     int status = 0;
     pid_t got = 0;
     while ((got = ::waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() - sent < std::chrono::seconds(10))
+           std::chrono::steady_clock::now() - sent < std::chrono::seconds(20))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
@@ -138,19 +150,33 @@ TEST_P(EndSignalWatch, EndsTheProcess) {
     ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.what;
     // How much later than its time it ends depends on the machine's load;
-    // the ten seconds above bound it.
+    // the twenty seconds above bound it.
     EXPECT_GE(took.count(), c.at_least_ms) << c.what;
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(said[0]);
+    if (*c.said == '\0')
+        EXPECT_EQ(text, "") << c.what;
+    else
+        EXPECT_NE(text.find(c.said), std::string::npos) << c.what << ": " << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndSignalWatch,
     ::testing::Values(
         // Held: ended by the watch with code 0, after the second the loop had.
-        EndCase{"HeldMainThread", false, 0, 0, 0, 900},
+        EndCase{"HeldMainThread", false, 0, 0, 0, 900, 0,
+                "after the signal to end, its main thread held elsewhere"},
         // Taken: the program's own end, its code and its time, stand.
         EndCase{"LoopThatEndsByItself", true, 7, 1500, 7, 1400},
         // Taken, and then stuck in its end: ended by the watch three seconds after the signal.
-        EndCase{"LoopStuckInItsEnd", true, 7, 60000, 0, 2900}),
+        EndCase{"LoopStuckInItsEnd", true, 7, 60000, 0, 2900, 0, "with no progress for 3 s while ending"},
+        // Taken, and its end moves on (a slow disk's writes): it has the time it takes.
+        EndCase{"LoopWhoseEndMovesOn", true, 7, 6000, 7, 5900, 1000},
+        // Moving on for ever: ended by the watch ten seconds after the signal.
+        EndCase{"LoopWhoseEndNeverEnds", true, 7, 60000, 0, 9900, 1000, "still writing its files"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -104,6 +104,36 @@ TEST(CheckPrivateFolder, OnlyAFolderOfThisUsersOwnWithMode0700) {
     }
 }
 
+// A start of another user (root, with this user's HOME: sudo -E) finds the
+// folders above the place not its own: it makes none of them, nor the place,
+// so the user's own later starts still find everything theirs.
+TEST(CheckPrivateFolder, MakesNothingInAnotherUsersFolders) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a folder of another user";
+    struct Case {
+        const char* name;
+        bool cache_there;
+    };
+    for (const Case& c : {Case{"the cache folder there", true}, Case{"no cache folder yet", false}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder root;
+        const fs::path home = fs::canonical(root.path()) / "home";
+        fs::create_directories(home);
+        if (c.cache_there) fs::create_directories(home / ".cache");
+        for (const fs::path& p : {home, home / ".cache"}) {
+            if (fs::exists(p)) {
+                ASSERT_EQ(::chown(p.c_str(), kOtherUser, kOtherUser), 0);
+            }
+        }
+        const PrivateFolder checked = check_private_folder(home / ".cache" / "com.drovane.app", true);
+        EXPECT_NE(checked.error.find("belongs to user id 65534, neither to root nor to this user"),
+                  std::string::npos)
+            << checked.error;
+        EXPECT_EQ(checked.path, fs::path());
+        EXPECT_EQ(fs::exists(home / ".cache"), c.cache_there);
+        EXPECT_FALSE(fs::exists(home / ".cache" / "com.drovane.app"));
+    }
+}
+
 // Another user who may change a folder above the private one could move the
 // private folder away after the check and put one of their own in its place:
 // every folder up to the root must be root's or this user's, and writable by

@@ -53,6 +53,28 @@ TEST_F(OpenFilesTest, AFileInASiblingWithTheSamePrefixDoesNotCount) {
     EXPECT_EQ(holds_files_open_in(root_ / "webview-cache"), true);
 }
 
+// A writer at work shows as a change of what is open: a file grown, one
+// more opened, one closed.
+TEST_F(OpenFilesTest, NamesEachOpenFileWithItsSize) {
+    const fs::path folder = root_ / "webview";
+    const fs::path log = fs::canonical(folder) / "Local Storage" / "leveldb" / "000003.log";
+    std::ofstream out(log);
+    ASSERT_TRUE(out);
+    const auto first = files_open_in(folder);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_EQ(first->size(), 1u);
+    EXPECT_EQ(first->front().path, log);
+    EXPECT_EQ(first->front().size, 0u);
+    out << "record" << std::flush;
+    const auto grown = files_open_in(folder);
+    ASSERT_TRUE(grown.has_value());
+    ASSERT_EQ(grown->size(), 1u);
+    EXPECT_EQ(grown->front().size, 6u);
+    EXPECT_NE(*grown, *first);
+    out.close();
+    EXPECT_EQ(files_open_in(folder), std::vector<OpenFile>{});
+}
+
 TEST_F(OpenFilesTest, AMissingFolderHoldsNothing) { EXPECT_EQ(holds_files_open_in(root_ / "none"), false); }
 
 }  // namespace

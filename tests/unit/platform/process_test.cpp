@@ -2,8 +2,11 @@
 // the files and sockets the old one still has open, nor tie it to our session.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,6 +57,77 @@ TEST(StartDetached, PassesArgumentsAndNoOpenFileBeyondTheStandardThree) {
     ::close(leaked);
     ASSERT_EQ(error, "");
     EXPECT_EQ(wait_for(out), "0 1 2 \nleader\n[--autostart]\n[two words]\n[]\n[José \"q\"]\n");
+}
+
+// What the program sets in its own environment for itself (the X11 GL
+// integration turned off, a session bus left out) is not the user's: a
+// program it starts gets what it was started with.
+TEST(StartDetached, GivesTheEnvironmentThisProgramStartedWith) {
+    TempFolder dir;
+    setenv("WEMPO_TEST_GIVEN", "given", 1);
+    setenv("WEMPO_TEST_CHANGED", "given", 1);
+    unsetenv("WEMPO_TEST_SET_HERE");
+    keep_start_environment();
+    setenv("WEMPO_TEST_CHANGED", "set here", 1);
+    setenv("WEMPO_TEST_SET_HERE", "set here", 1);
+    unsetenv("WEMPO_TEST_GIVEN");
+    const fs::path out = dir.path() / "out";
+    const std::string script =
+        "printf '%s|%s|%s' \"${WEMPO_TEST_GIVEN-unset}\" \"${WEMPO_TEST_CHANGED-unset}\" "
+        "\"${WEMPO_TEST_SET_HERE-unset}\" > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"";
+    ASSERT_EQ(start_detached("/bin/sh", {"-c", script, "report", out.string()}), "");
+    EXPECT_EQ(wait_for(out), "given|given|unset");
+    unsetenv("WEMPO_TEST_CHANGED");
+    unsetenv("WEMPO_TEST_SET_HERE");
+}
+
+// A program started again in its own place is the same process, with what
+// a fresh start would have: none of the old program's files, no signal
+// blocked or ignored on the old program's account, nor its own variables.
+TEST(ReplaceProgram, TheSameProcessStartsAfresh) {
+    TempFolder dir;
+    const fs::path out = dir.path() / "out";
+    const std::string script =
+        "out=\"$1\"\n" FDS_OF_THE_SHELL
+        "{ echo \"pid $$\"; echo \"fds $fds\"; grep -E '^Sig(Blk|Ign)' /proc/$$/status;\n"
+        "  echo \"set after ${WEMPO_TEST_SET_AFTER-unset}\"; } > \"$out.tmp\"\n"
+        "mv \"$out.tmp\" \"$out\"\n";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        keep_start_environment();
+        setenv("WEMPO_TEST_SET_AFTER", "set", 1);
+        ::signal(SIGPIPE, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        ::open((dir.path() / "held").c_str(), O_RDWR | O_CREAT, 0600);
+        replace_program("/bin/sh", {"-c", script, "again", out.string()});
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string said = wempo::testing::read_bytes(out);
+    EXPECT_NE(said.find("pid " + std::to_string(child) + "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("fds 0 1 2 \n"), std::string::npos) << said;
+    EXPECT_NE(said.find("SigBlk:\t0000000000000000\n"), std::string::npos) << said;
+    const std::size_t ignored_at = said.find("SigIgn:\t");
+    ASSERT_NE(ignored_at, std::string::npos) << said;
+    const unsigned long long ignored = std::stoull(said.substr(ignored_at + 8, 16), nullptr, 16);
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << said;
+    EXPECT_NE(said.find("set after unset\n"), std::string::npos) << said;
+}
+
+TEST(RunAndWait, GivesTheExitCodeOrEndsAProgramThatTakesTooLong) {
+    EXPECT_EQ(run_and_wait("/bin/sh", {"-c", "exit 3"}, std::chrono::seconds(20)), 3);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_and_wait("/bin/sleep", {"60"}, std::chrono::milliseconds(200)), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    TempFolder dir;
+    EXPECT_EQ(run_and_wait(dir.path() / "missing", {}, std::chrono::seconds(1)), std::nullopt);
 }
 
 TEST(StartDetached, SaysWhenTheProgramCannotStart) {

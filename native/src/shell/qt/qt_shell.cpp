@@ -28,6 +28,8 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+
+#include "platform/end_signal_watch.h"
 #endif
 
 #include "core/error_line.h"
@@ -81,23 +83,52 @@ private:
     std::atomic<bool> settled_{false};
 };
 
+// Tells the end signals' watch that the ending moves on.
+void going_on(const char* doing) {
+#ifndef _WIN32
+    platform::ending_goes_on(doing);
+#else
+    (void)doing;
+#endif
+}
+
 // Once the profile is gone the engine closes its storage databases on its own
 // threads, writing out what the pages stored last (local storage is otherwise
 // written only seconds to a minute after a change). The process must not end
-// before that; where the system cannot tell, it gets a short fixed time.
+// before that. It waits as long as the engine moves on (a file written, one
+// opened or closed), which a slow disk or a busy machine can make seconds, up
+// to a bound within the end signals' watch's; where the system cannot tell,
+// it gets a short fixed time.
 void wait_for_storage_closed(const std::filesystem::path& folder) {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kStill = 2500ms;
+    constexpr auto kLongest = 8s;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point moved = start;
+    std::optional<std::vector<platform::OpenFile>> seen;
     for (;;) {
-        const std::optional<bool> open = platform::holds_files_open_in(folder);
+        std::optional<std::vector<platform::OpenFile>> open = platform::files_open_in(folder);
         if (!open) {
             std::this_thread::sleep_for(250ms);
             return;
         }
-        if (!*open) return;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            std::fprintf(stderr,
-                         "the web engine's storage was still open 3 s after its profile was deleted\n");
+        if (open->empty()) return;
+        const Clock::time_point now = Clock::now();
+        if (open != seen) {
+            seen = std::move(open);
+            moved = now;
+            going_on("writing the pages' storage");
+        }
+        const bool still = now - moved >= kStill;
+        if (still || now - start >= kLongest) {
+            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+            std::fprintf(
+                stderr,
+                "the web engine's storage was still open %lld.%lld s after its profile was deleted, %s: "
+                "what the pages stored last may be lost\n",
+                static_cast<long long>(after / 1000), static_cast<long long>(after % 1000 / 100),
+                still ? "with nothing written for 2.5 s" : "still being written");
             return;
         }
         std::this_thread::sleep_for(5ms);
@@ -143,6 +174,8 @@ std::string QtShell::build(bool& handed_over) {
     // then run beside it, each overwriting the other's settings.
     if (!claim_error.empty()) return claim_error;
     if (handed_over) return {};
+    socket_file_ = QFile::encodeName(single_instance_->socket_path()).toStdString();
+    listening_.store(true);
     // Asked by the system to end (logout, `kill`), the running copy ends as
     // its tray's Quit ends it: cleanly, with exit code 0.
     if (const std::string error = end_on_signals(this, [this] { exit_app(0); }); !error.empty())
@@ -315,6 +348,7 @@ int QtShell::run_event_loop() {
 }
 
 void QtShell::tear_down() {
+    going_on("closing its windows");
     // Set before the first window goes: a worker's find_window and any call it
     // queued find no window from now on, and the map is not emptied under them.
     torn_down_.store(true);
@@ -335,8 +369,36 @@ void QtShell::tear_down() {
     // copy that no longer answers, rather than run beside this one while it
     // still writes its storage. Gone once this copy has ended, the socket
     // leaves nothing for the next start to clear away.
+    going_on("closing its socket");
     if (single_instance_) single_instance_->close();
     start_pending_relaunch();
+}
+
+StartChoice QtShell::start_choice_now() const {
+    StartChoice now;
+    const auto& state = registrations_.state;
+    now.reminders_running = state && state->active->load();
+    // The map is not changed after the build; the window's flag is atomic.
+    const auto main = windows_.find("main");
+    now.window_shown = main != windows_.end() && main->second->shown();
+    return now;
+}
+
+void QtShell::end_to_start_again() {
+    if (start_again_ || torn_down_.load()) return;
+    // A card on screen is not cut short: tried again once it has gone.
+    if (WebWindow* popup = window("popup"); popup && popup->isVisible()) {
+        QTimer::singleShot(std::chrono::seconds(1), this, [this] { end_to_start_again(); });
+        return;
+    }
+    start_again_ = start_choice_now();
+    QCoreApplication::exit(0);
+}
+
+void QtShell::let_go_of_socket() const {
+#ifndef _WIN32
+    if (listening_.load()) ::unlink(socket_file_.c_str());
+#endif
 }
 
 WebWindow* QtShell::window(const std::string& label) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/shell.h"
+#include "engine/setup.h"
 #include "platform/platform.h"
 #include "shell/app_context.h"
 #include "shell/qt/registrations.h"
@@ -57,6 +58,18 @@ public:
     // Worker threads may still be running: from here on every window reads
     // as gone, and the window map they read is left as it is.
     void tear_down();
+
+    // What a copy started again in this one's place takes over: whether
+    // reminders run and the settings window shows. Safe from any thread.
+    StartChoice start_choice_now() const;
+    // Ends the program as Quit does, so that run_app starts it again in its
+    // own place, as it is now; a card on screen goes first. Main thread.
+    void end_to_start_again();
+    // How the copy was when end_to_start_again ended it; none otherwise.
+    const std::optional<StartChoice>& start_again() const { return start_again_; }
+    // Removes the single instance's socket file, for an end that cannot go
+    // through tear_down (the display gone). Safe from any thread.
+    void let_go_of_socket() const;
 
     // Shell
     Clock& clock() override { return clock_; }
@@ -131,6 +144,10 @@ private:
         int watch_lock = -1;  // the new tree's marker, locked for the watch
     };
     std::optional<PendingRelaunch> pending_relaunch_;
+    std::optional<StartChoice> start_again_;
+    // The socket file this copy listens at, set once it listens.
+    std::atomic<bool> listening_{false};
+    std::string socket_file_;
     bool page_confirmed_ = false;
     // Filled while building, before any other thread runs, and never changed
     // after: worker threads read it without a lock (find_window).

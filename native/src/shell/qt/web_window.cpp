@@ -37,6 +37,7 @@ void WebWindow::setVisible(bool visible) {
     }
     if (visible && !isVisible() && !fitted_size_.isEmpty()) fit(false);
     QWidget::setVisible(visible);
+    shown_.store(isVisible());
 }
 
 void WebWindow::apply_notification_manners() {

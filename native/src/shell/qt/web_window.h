@@ -5,6 +5,7 @@
 // like the window) that holds the page, not as the page's view.
 #include <QWebEngineView>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -32,6 +33,8 @@ public:
     // again at every show and once the frame is known.
     void fit_to_work_area(QSize size);
     void setVisible(bool visible) override;
+    // Whether it was shown last (minimised counts as shown). Safe from any thread.
+    bool shown() const { return shown_.load(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -47,6 +50,7 @@ private:
     void apply_notification_manners();
     void raise_notification();
     void fit(bool place_anyway);
+    std::atomic<bool> shown_{false};
     QSize fitted_size_;     // empty: the window is not fitted
     QMargins known_frame_;  // the frame last seen around the window, the one the fit used
 };
