@@ -114,11 +114,8 @@ std::error_code write_file_durably(const fs::path& path, std::string_view conten
     if (error) return error;
     DWORD flags = MOVEFILE_REPLACE_EXISTING;
     if (flush) flags |= MOVEFILE_WRITE_THROUGH;
-    if (MoveFileExW(twin.c_str(), end.c_str(), flags) == 0) {
-        error = last_error();
-        DeleteFileW(twin.c_str());
-        return error;
-    }
+    // When the twin cannot take the file's place, it keeps the whole new content.
+    if (MoveFileExW(twin.c_str(), end.c_str(), flags) == 0) return last_error();
     return {};
 }
 
@@ -279,12 +276,8 @@ std::error_code write_file_durably(const fs::path& path, std::string_view conten
     const fs::path twin = twin_of(end);
     error = write_twin(twin, contents, flush, replacing ? &mode : nullptr);
     if (error) return error;
-    if (std::rename(twin.c_str(), end.c_str()) != 0) {
-        error = errno_code();
-        // The caller keeps the content and writes it again.
-        ::unlink(twin.c_str());
-        return error;
-    }
+    // When the twin cannot take the file's place, it keeps the whole new content.
+    if (std::rename(twin.c_str(), end.c_str()) != 0) return errno_code();
     // The rename itself lives in the folder; flush it so it survives power
     // loss. The new content is in place either way, so a failed flush of
     // the folder is not a failed save.

@@ -112,14 +112,17 @@ int flush_then_put_a_folder_in_place(int fd) {
     return ::fsync(fd);
 }
 
-TEST(FailedWrite, LeavesNoTemporaryFileBehind) {
+// A twin that did not get all of its content goes; one that did but cannot
+// take the file's place keeps it.
+TEST(FailedWrite, LeavesNoPartialTemporaryFileBehind) {
     struct Case {
         const char* name;
         FlushCall flush;
+        bool twin_kept;
     };
     const Case cases[] = {
-        {"the twin cannot be written to disk", failing_flush},
-        {"the twin cannot replace the file", flush_then_put_a_folder_in_place},
+        {"the twin cannot be written to disk", failing_flush, false},
+        {"the twin cannot replace the file", flush_then_put_a_folder_in_place, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +133,11 @@ TEST(FailedWrite, LeavesNoTemporaryFileBehind) {
         const std::error_code error = write_file_durably(replaced_target, "new", true);
         set_flush_call(nullptr);
         EXPECT_TRUE(error);
-        EXPECT_FALSE(fs::exists(replaced_target.string() + ".tmp"));
+        const fs::path twin = replaced_target.string() + ".tmp";
+        EXPECT_EQ(fs::exists(twin), c.twin_kept);
+        if (c.twin_kept) {
+            EXPECT_EQ(testing::read_bytes(twin), "new");
+        }
     }
 }
 
