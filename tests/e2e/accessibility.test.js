@@ -21,18 +21,25 @@ async function libatspiFinds(app, names) {
   return JSON.parse(r.stdout);
 }
 
+function settingsWindowShown(app) {
+  return app.waitFor(async () => {
+    const g = await app.windowGeometry('main');
+    return g && g.mapped;
+  }, { what: 'the settings window shown' });
+}
+
+function wempoOnTheBus(app, reader) {
+  return app.waitFor(async () => (await reader.applications('Wempo'))[0], { what: 'Wempo on the accessibility bus' });
+}
+
 test('a screen reader finds the windows, the start button, the sidebar and the switches by name, and works a switch',
      { timeout: 180000 }, async () => {
   const app = await startWempo({ a11y: { screenReader: true }, tray: true, wm: true });
   let reader = null;
   try {
-    await app.waitFor(async () => {
-      const g = await app.windowGeometry('main');
-      return g && g.mapped;
-    }, { what: 'the settings window shown' });
+    await settingsWindowShown(app);
     reader = await atspi.connect(app.busAddress);
-    const wempo = await app.waitFor(async () => (await reader.applications('Wempo'))[0],
-                                    { what: 'Wempo on the accessibility bus' });
+    const wempo = await wempoOnTheBus(app, reader);
 
     // The windows, and no window the web views draw through.
     const windows = [];
@@ -120,13 +127,9 @@ test('each kind of control reaches the screen reader with its role, state and na
   let reader = null;
   let heard = null;
   try {
-    await app.waitFor(async () => {
-      const g = await app.windowGeometry('main');
-      return g && g.mapped;
-    }, { what: 'the settings window shown' });
+    await settingsWindowShown(app);
     reader = await atspi.connect(app.busAddress);
-    const wempo = await app.waitFor(async () => (await reader.applications('Wempo'))[0],
-                                    { what: 'Wempo on the accessibility bus' });
+    const wempo = await wempoOnTheBus(app, reader);
     const [frame] = await wempo.children();
     const page = await app.waitFor(() => frame.find((n) => n.role === 'web document' && n.name === 'Wempo'),
                                    { what: 'the settings page in its window' });
@@ -225,10 +228,7 @@ async function keysPastAHungReader(env) {
   let reader = null;
   let heard = null;
   try {
-    await app.waitFor(async () => {
-      const g = await app.windowGeometry('main');
-      return g && g.mapped;
-    }, { what: 'the settings window shown' });
+    await settingsWindowShown(app);
     await app.evaluate('main', "endTour(); window.__keys = 0; document.addEventListener('keydown', () => window.__keys++); true");
     // A screen reader listens to events too; only with such a listener does the bridge ask about keys.
     heard = await listenToEvents(app);

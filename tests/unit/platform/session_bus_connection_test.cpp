@@ -46,18 +46,31 @@ std::size_t times(const std::string& said, const std::string& line) {
 
 using SessionBusConnection = PrivateSessionBus;
 
+sockaddr_un address_of(const std::string& path) {
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
+    return where;
+}
+
+// A socket listening at `path`; -1 when it cannot be had.
+int listening_socket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un where = address_of(path);
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
+        listen(fd, 8) == 0)
+        return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
 // A socket that takes connections and never says a word; each connection is
 // kept open, and when it came is noted.
 class SilentPeer {
 public:
     explicit SilentPeer(const std::string& path) {
-        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un where{};
-        where.sun_family = AF_UNIX;
-        std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
-        ok_ = listener_ >= 0 &&
-              bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
-              listen(listener_, 8) == 0;
+        listener_ = listening_socket(path);
+        ok_ = listener_ >= 0;
         if (ok_) thread_ = std::thread([this] { take(); });
     }
     ~SilentPeer() {
@@ -97,13 +110,8 @@ private:
 TEST_F(SessionBusConnection, ABusThatAcceptsAndNeverAnswersCostsTheFirstQuestionASecond) {
     // A socket that takes connections and never says a word.
     const std::string path = folder_ + "/silent";
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = listening_socket(path);
     ASSERT_GE(listener, 0);
-    sockaddr_un where{};
-    where.sun_family = AF_UNIX;
-    std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
-    ASSERT_EQ(listen(listener, 8), 0);
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
 
     forget_reported_kinds();
@@ -162,11 +170,8 @@ class SlowRelay {
 public:
     SlowRelay(const std::string& path, const std::string& bus_path, milliseconds hold)
         : bus_path_(bus_path), hold_(hold) {
-        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un where = address_of(path);
-        ok_ = listener_ >= 0 &&
-              bind(listener_, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 &&
-              listen(listener_, 8) == 0;
+        listener_ = listening_socket(path);
+        ok_ = listener_ >= 0;
         if (ok_) thread_ = std::thread([this] { relay(); });
     }
     ~SlowRelay() {
@@ -177,13 +182,6 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    static sockaddr_un address_of(const std::string& path) {
-        sockaddr_un where{};
-        where.sun_family = AF_UNIX;
-        std::strncpy(where.sun_path, path.c_str(), sizeof where.sun_path - 1);
-        return where;
-    }
-
     // One connection at a time, each relayed until either side closes it.
     void relay() {
         while (!stop_) {
