@@ -89,7 +89,11 @@ TEST(ReplaceProgram, TheSameProcessStartsAfresh) {
     const fs::path out = dir.path() / "out";
     const std::string script =
         "out=\"$1\"\n" FDS_OF_THE_SHELL
-        "{ echo \"pid $$\"; echo \"fds $fds\"; grep -E '^Sig(Blk|Ign)' /proc/$$/status;\n"
+        // Read by the shell itself: a child that read it would catch the shell in the
+        // moment it blocks every signal around a fork.
+        "{ echo \"pid $$\"; echo \"fds $fds\";\n"
+        "  while IFS= read -r line; do case \"$line\" in SigBlk:*|SigIgn:*) echo \"$line\";; esac;\n"
+        "  done < /proc/$$/status;\n"
         "  echo \"set after ${WEMPO_TEST_SET_AFTER-unset}\"; } > \"$out.tmp\"\n"
         "mv \"$out.tmp\" \"$out\"\n";
     const pid_t child = ::fork();
