@@ -44,12 +44,16 @@ const atRest = (s) => s.page.evaluate(() => new Promise((resolve) => {
 }));
 
 async function addReminder(s, title, sub = '') {
+  // The add button is clicked once the form the last add closed has finished folding, which
+  // moves the button: a click aimed while it moves may land beside it.
+  await atRest(s);
   if (!(await isOpen(s))) await s.page.click('#add-custom-btn');
   await atRest(s);
   await s.page.fill('#custom-title', title);
   await s.page.fill('#custom-sub', sub);
   await s.page.click('#custom-save');
-  await settle(s);
+  // The native side's reply decides whether the form closes: once it has come, it has.
+  await s.page.waitForFunction(() => !customSavePending);
 }
 
 test('the key: lower case, one "_" per run of what is neither letter nor number, none at the ends', async (t) => {
