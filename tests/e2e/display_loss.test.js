@@ -37,7 +37,7 @@ for (const { name, args } of STARTS) {
     { timeout: 120000 }, async () => {
       let home = null;
       try {
-        const first = await startWempo({ args, keepHome: true });
+        const first = await startWempo({ args, keepHome: true, setApartDisplay: true });
         home = first.home;
         try {
           await first.forgetPages();
@@ -81,7 +81,7 @@ for (const { name, args, running, shown } of [
 ]) {
   test(`the X server gone and the same display back at once (${name}): Wempo starts again there as it was`,
     { timeout: 120000 }, async () => {
-      const app = await startWempo({ args });
+      const app = await startWempo({ args, setApartDisplay: true });
       let again = null;
       try {
         await app.forgetPages();

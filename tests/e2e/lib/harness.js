@@ -107,11 +107,37 @@ function firstLine(stream, what, timeout = 10000) {
   });
 }
 
-async function startXvfb(screen = '1920x1080x24') {
-  const proc = spawnGroup('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'],
-                          { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  const number = await firstLine(proc.stdio[3], 'Xvfb display number');
-  return { proc, display: `:${number}` };
+// The displays that X servers started with -displayfd take (by the tests, sway's and KWin's
+// XWayland) come from the lowest free numbers; a test that takes its display away and serves the
+// same number again asks for one far above them, which no other test that runs beside it takes
+// in the moment between.
+const SET_APART_DISPLAYS = { from: 200, to: 999 };
+
+function displayInUse(number) {
+  return fs.existsSync(`/tmp/.X${number}-lock`) || fs.existsSync(`/tmp/.X11-unix/X${number}`);
+}
+
+async function startXvfb(screen = '1920x1080x24', { setApart = false } = {}) {
+  const tries = setApart ? 20 : 1;
+  for (let i = 0; ; i++) {
+    const { from, to } = SET_APART_DISPLAYS;
+    let wanted = [];
+    if (setApart) {
+      let n = from + Math.floor(Math.random() * (to - from));
+      while (displayInUse(n)) n = from + ((n - from + 1) % (to - from));
+      wanted = [`:${n}`];
+    }
+    const proc = spawnGroup('Xvfb', [...wanted, '-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'],
+                            { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    try {
+      const number = await firstLine(proc.stdio[3], 'Xvfb display number');
+      return { proc, display: `:${number}` };
+    } catch (e) {
+      // Taken by another server in the moment since it was found free: the next number.
+      await killGroup(proc);
+      if (i + 1 >= tries) throw e;
+    }
+  }
 }
 
 async function startBus(env) {
@@ -198,9 +224,10 @@ async function startA11yBus(env, { screenReader = true } = {}) {
 // object of an earlier startSway() is used and left running; wempo gets XWayland's DISPLAY and
 // WAYLAND_DISPLAY, app.sway is the sway of lib/sway.js), kwinWayland (a Wayland session instead of
 // Xvfb: KWin's, on wempo's bus, with the options of lib/kwin_wayland.js; app.kwin is it, and stop()
-// ends it).
+// ends it), setApartDisplay (Xvfb on a display number far above the ones other X servers take,
+// for a test that serves the same number again after taking it away).
 async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = false, wm = false, env = {},
-                            screen = undefined,
+                            screen = undefined, setApartDisplay = false,
                             prepare = null, waitForPages = true, home: reusedHome = null, keepHome = false,
                             a11y = null, sway = null, kwinWayland = null } = {}) {
   const exe = otherExe || executable();
@@ -230,7 +257,7 @@ async function startWempo({ exe: otherExe = null, args = [], files = {}, tray = 
       app.sway = app._ownSway ? await require('./sway').startSway() : sway;
       app.display = app.sway.env.DISPLAY;
     } else if (!kwinWayland) {
-      app._x = await startXvfb(screen);
+      app._x = await startXvfb(screen, { setApart: setApartDisplay });
       app.display = app._x.display;
     }
     app.run = (cmd, cmdArgs) => run(cmd, cmdArgs, app.env || { ...process.env, DISPLAY: app.display });
