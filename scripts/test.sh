@@ -56,7 +56,9 @@ step "page tests (headless Chromium)"
 node --test --test-concurrency=2 tests/pages/
 
 step "end-to-end tests (Xvfb, private session bus)"
-node --test --test-concurrency=1 tests/e2e/
+# Two files at a time: most of their time is spent waiting for what they check (a card's
+# minute, an away limit), and each has its own X server, bus, HOME and runtime folder.
+node --test --test-concurrency=2 tests/e2e/
 
 step "packages and the run command (cpack, lintian, the .deb run from a scratch root, run.sh from a clean clone)"
 node --test --test-concurrency=1 tests/scripts/
